@@ -1,0 +1,5 @@
+// Umbrella header of OrvaneSDK.
+#pragma once
+
+#include <orvanesdk/OxApi.h>
+#include <orvanesdk/OxTypes.h>

@@ -1,0 +1,43 @@
+// The process-wide logger: a facade of static members over one spdlog
+// logger that writes to the colour console and, once asked, a rotating file.
+#pragma once
+
+#include <orvanesdk/OxTypes.h>
+#include <spdlog/spdlog.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OxLogger {
+ public:
+  // Makes sure the logger exists; every module holds one instance for that.
+  OxLogger();
+
+  static void SetLogLevel(OX_LOG_LEVEL level);
+  static void RecreateLogger();
+  // Adds the rotating file orlog.log in `folder`; throws std::exception on
+  // failure, leaving the logger in use untouched.
+  static void SetLogFile(const std::string& folder, size_t maxFileSize, size_t maxFiles);
+
+  // Inline so that every module's g_LoggerInstance below is constructed
+  // after these, whatever the order in which modules are initialised.
+  inline static OX_LOG_LEVEL m_level = OX_LOG_LEVEL_INFO;
+  inline static std::vector<spdlog::sink_ptr> m_sinks;
+  inline static std::shared_ptr<spdlog::logger> m_logger;
+};
+
+// Logs with the library's "[function][line] " prefix.
+#define OX_LOG(level, format, ...) \
+  ::OxLogger::m_logger->log(level, "[{}][{}] " format, __func__, __LINE__, ##__VA_ARGS__)
+#define OX_TRACE(format, ...) OX_LOG(::spdlog::level::trace, format, ##__VA_ARGS__)
+#define OX_DEBUG(format, ...) OX_LOG(::spdlog::level::debug, format, ##__VA_ARGS__)
+#define OX_INFO(format, ...) OX_LOG(::spdlog::level::info, format, ##__VA_ARGS__)
+#define OX_WARN(format, ...) OX_LOG(::spdlog::level::warn, format, ##__VA_ARGS__)
+#define OX_ERROR(format, ...) OX_LOG(::spdlog::level::err, format, ##__VA_ARGS__)
+
+// Ensures the logger exists before this module's code runs.
+namespace {
+[[maybe_unused]] const OxLogger g_LoggerInstance;
+}
