@@ -1,1 +1,72 @@
-int main() { return 0; }
+// oxcam: list, inspect and control cameras through OrvaneSDK.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "Cli.h"
+
+namespace {
+
+const std::map<std::string, OX_LOG_LEVEL> kLogLevels{
+    {"trace", OX_LOG_LEVEL_TRACE}, {"debug", OX_LOG_LEVEL_DEBUG},
+    {"info", OX_LOG_LEVEL_INFO},   {"warn", OX_LOG_LEVEL_WARN},
+    {"error", OX_LOG_LEVEL_ERROR}, {"critical", OX_LOG_LEVEL_CRITICAL},
+    {"off", OX_LOG_LEVEL_OFF}};
+
+// A tool run from its build tree finds the project's configuration files
+// without an installation.
+void UseSourceConfigurationIfPresent() {
+#ifdef ORVANESDK_SOURCE_DATA_DIR
+  std::error_code error;
+  if (!std::getenv("ORVANESDK_CONFIG_PATH") &&
+      std::filesystem::is_regular_file(ORVANESDK_SOURCE_DATA_DIR "/OxConfig.conf", error)) {
+    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 0);
+  }
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"oxcam: find, inspect and control cameras through OrvaneSDK"};
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  std::string board;
+  auto* virtualOption =
+      app.add_option("--virtual", board,
+                     "Use the virtual board: the built-in one, or the board file BOARD")
+          ->expected(0, 1)
+          ->default_str("default")
+          ->type_name("[BOARD]");
+  std::string stateFolder;
+  app.add_option("--state", stateFolder,
+                 "Keep the virtual devices' state (controls, registers) in DIR across runs")
+      ->type_name("DIR");
+  std::string logLevel = "warn";
+  app.add_option("--log-level", logLevel, "Library messages to show")
+      ->check(CLI::IsMember(kLogLevels))
+      ->capture_default_str();
+
+  oxcam::AddDeviceCommands(app);
+  oxcam::AddControlCommands(app);
+
+  // The environment must be in place before the first library call.
+  app.parse_complete_callback([&] {
+    if (virtualOption->count() > 0) setenv("ORVANESDK_VIRTUAL_BOARD", board.c_str(), 1);
+    if (!stateFolder.empty()) setenv("ORVANESDK_VIRTUAL_STATE", stateFolder.c_str(), 1);
+    UseSourceConfigurationIfPresent();
+    OxSetLogLevel(kLogLevels.at(logLevel));
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  } catch (const oxcam::CommandError& error) {
+    std::fprintf(stderr, "oxcam: %s\n", error.message.c_str());
+    return error.code;
+  }
+  return oxcam::kSuccess;
+}

@@ -1,0 +1,55 @@
+// Shared pieces of the oxcam commands: exit codes, the global options and
+// how a command names a camera.
+#pragma once
+
+#include <orvanesdk/OrvaneSDK.h>
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+namespace oxcam {
+
+// Exit codes, as the usual camera tools use them.
+enum ExitCode : int {
+  kSuccess = 0,
+  kFailure = 1,
+  kNothingToDo = 2,
+  kNotFound = 3,
+};
+
+// A failure that ends the command with `code` after printing `message` on
+// standard error.
+struct CommandError {
+  ExitCode code;
+  std::string message;
+};
+
+// A camera chosen on the command line and opened for the command.
+class OpenCamera {
+ public:
+  // `selector` is a list index ("2") or a device path ("/dev/video2").
+  explicit OpenCamera(const std::string& selector);
+  ~OpenCamera();
+  OpenCamera(const OpenCamera&) = delete;
+  OpenCamera& operator=(const OpenCamera&) = delete;
+
+  const std::shared_ptr<OxCamera>& handle() const { return camera; }
+  const std::string& path() const { return devicePath; }
+
+ private:
+  std::shared_ptr<OxCamera> camera;
+  std::string devicePath;
+};
+
+// The device path inside a display name "NAME (PATH)".
+std::string PathOfDisplayName(const std::string& displayName);
+
+// Adds the required positional "camera" argument to a command.
+std::shared_ptr<std::string> AddCameraArgument(CLI::App& command);
+
+// Registers the commands of each group on `app`.
+void AddDeviceCommands(CLI::App& app);
+void AddControlCommands(CLI::App& app);
+
+}  // namespace oxcam

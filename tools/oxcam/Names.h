@@ -1,0 +1,42 @@
+// Human names of the SDK's enumerations, as oxcam prints and accepts them.
+#pragma once
+
+#include <orvanesdk/OxTypes.h>
+
+#include <array>
+#include <string>
+
+namespace oxcam {
+
+struct UvcPropertyName {
+  OX_UVC_IMAGE_PROPERTIES property;
+  const char* name;
+  bool hasAutoMode;
+};
+
+inline constexpr std::array<UvcPropertyName, 17> kUvcProperties{{
+    {OX_UVC_BRIGHTNESS, "brightness", false},
+    {OX_UVC_CONTRAST, "contrast", false},
+    {OX_UVC_HUE, "hue", false},
+    {OX_UVC_SATURATION, "saturation", false},
+    {OX_UVC_SHARPNESS, "sharpness", false},
+    {OX_UVC_GAMMA, "gamma", false},
+    {OX_UVC_COLOR_ENABLE, "color-enable", false},
+    {OX_UVC_WHITE_BALANCE, "white-balance", true},
+    {OX_UVC_BACKLIGHT_COMPENSATION, "backlight-compensation", false},
+    {OX_UVC_GAIN, "gain", false},
+    {OX_UVC_PAN, "pan", false},
+    {OX_UVC_TILT, "tilt", false},
+    {OX_UVC_ROLL, "roll", false},
+    {OX_UVC_ZOOM, "zoom", false},
+    {OX_UVC_EXPOSURE, "exposure", true},
+    {OX_UVC_IRIS, "iris", false},
+    {OX_UVC_FOCUS, "focus", false},
+}};
+
+const char* ImageFormatName(int32_t format);
+const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type);
+std::string ProductName(OX_CAMERA_INTERFACE_TYPE interface, OX_CAMERA_PRODUCT_TYPE product);
+const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed);
+
+}  // namespace oxcam
