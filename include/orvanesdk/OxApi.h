@@ -73,8 +73,7 @@ ORVANESDK_API int OxReleaseImageFd(std::shared_ptr<OxCamera> camera, int fd);
 /// Reads a UVC property; `flag` is the automatic mode of white balance and
 /// exposure (1 automatic) and 0 for the others.
 ORVANESDK_API int OxGetUVCImageProcessing(std::shared_ptr<OxCamera> camera,
-                                          OX_UVC_IMAGE_PROPERTIES property, long& value,
-                                          int& flag);
+                                          OX_UVC_IMAGE_PROPERTIES property, long& value, int& flag);
 /// Sets a UVC property. For white balance and exposure, flag 1 switches the
 /// automatic mode on and leaves the manual value untouched.
 ORVANESDK_API int OxSetUVCImageProcessing(std::shared_ptr<OxCamera> camera,

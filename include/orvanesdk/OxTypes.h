@@ -88,9 +88,11 @@ enum OX_UVC_IMAGE_PROPERTIES : int32_t {
 /// Results of the frame-pulling calls (OxGetImage, OxGetImageFd). Every
 /// other entry point returns 0 for success and -1 for failure.
 enum OX_FRAME_RESULT : int {
-  OX_FRAME_OK = 0,                ///< a frame was delivered
-  OX_FRAME_TIMEOUT = -1,          ///< no frame in time, or the pipeline is changing state
-  OX_FRAME_PAUSED = -2,           ///< the pipeline is paused
-  OX_FRAME_ERROR = -3,            ///< no handle, no pipeline, or the frame could not be read
-  OX_FRAME_CORRUPTED = -4,        ///< the frame was flagged as corrupted and dropped
+  OX_FRAME_OK = 0,          ///< a frame was delivered
+  OX_FRAME_TIMEOUT = -1,    ///< no frame in time, or the pipeline is changing state
+  OX_FRAME_PAUSED = -2,     ///< the pipeline is paused
+  OX_FRAME_ERROR = -3,      ///< no handle, no pipeline, or the frame could not be read
+  OX_FRAME_CORRUPTED = -4,  ///< the frame was flagged as corrupted and dropped
+  OX_FRAME_TOO_SMALL = -5,  ///< bounded OxGetImage only: the frame does not fit the
+                            ///< buffer; nothing was copied and the frame is kept
 };

@@ -13,10 +13,10 @@ struct cameraInfo {
   OX_CAMERA_PRODUCT_TYPE productType = OX_CAMERA_PRODUCT_UNKNOWN;
   std::string cardName;
   std::string devicePath;
-  std::string deviceName;    // shown to the user; starts as the card name
-  std::string serialNumber;  // USB only
-  uint16_t vendorId = 0;     // USB only
-  uint16_t productId = 0;    // USB only
+  std::string deviceName;       // shown to the user; starts as the card name
+  std::string serialNumber;     // USB only
+  uint16_t vendorId = 0;        // USB only
+  uint16_t productId = 0;       // USB only
   std::string mediaDevicePath;  // MIPI: media node of the capture graph
   int32_t mediaFamily = 0;      // MIPI
   uint8_t i2cBus = 0;           // MIPI

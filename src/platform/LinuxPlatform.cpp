@@ -129,7 +129,9 @@ int LinuxPlatform::Open(const std::string& path, int flags) {
   return ::open(path.c_str(), flags | O_CLOEXEC);
 }
 
-int LinuxPlatform::Close(int fd) { return ::close(fd); }
+int LinuxPlatform::Close(int fd) {
+  return ::close(fd);
+}
 
 int LinuxPlatform::Ioctl(int fd, unsigned long request, void* argument) {
   int result;
@@ -146,9 +148,13 @@ int LinuxPlatform::FileStatus(int fd, PathStatus& status) {
   return 0;
 }
 
-int LinuxPlatform::Lockf(int fd, int command, off_t length) { return ::lockf(fd, command, length); }
+int LinuxPlatform::Lockf(int fd, int command, off_t length) {
+  return ::lockf(fd, command, length);
+}
 
-ssize_t LinuxPlatform::Read(int fd, void* buffer, size_t length) { return ::read(fd, buffer, length); }
+ssize_t LinuxPlatform::Read(int fd, void* buffer, size_t length) {
+  return ::read(fd, buffer, length);
+}
 
 ssize_t LinuxPlatform::Write(int fd, const void* buffer, size_t length) {
   return ::write(fd, buffer, length);
@@ -181,6 +187,8 @@ GstElement* LinuxPlatform::MakeElement(const std::string& factory, const std::st
   return gst_element_factory_make(factory.c_str(), name.empty() ? nullptr : name.c_str());
 }
 
-UsbHost& LinuxPlatform::Usb() { return *usb; }
+UsbHost& LinuxPlatform::Usb() {
+  return *usb;
+}
 
 }  // namespace ox::platform

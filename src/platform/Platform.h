@@ -27,7 +27,7 @@ struct PathStatus {
   PathType type = PathType::Missing;
   unsigned major = 0;  // character devices only
   unsigned minor = 0;
-  uint64_t size = 0;   // regular files only
+  uint64_t size = 0;  // regular files only
 };
 
 struct CommandResult {

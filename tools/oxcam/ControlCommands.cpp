@@ -13,7 +13,8 @@ const UvcPropertyName& FindProperty(const std::string& name) {
     if (name == entry.name) return entry;
   }
   std::string known;
-  for (const auto& entry : kUvcProperties) known += std::string(known.empty() ? "" : ", ") + entry.name;
+  for (const auto& entry : kUvcProperties)
+    known += std::string(known.empty() ? "" : ", ") + entry.name;
   throw CommandError{kFailure, "unknown property '" + name + "' (one of: " + known + ")"};
 }
 
@@ -29,7 +30,8 @@ void Controls(const std::string& selector) {
     }
     long value = 0;
     int flag = 0;
-    const bool readable = OxGetUVCImageProcessing(camera.handle(), entry.property, value, flag) == 0;
+    const bool readable =
+        OxGetUVCImageProcessing(camera.handle(), entry.property, value, flag) == 0;
     const std::string valueText = readable ? std::to_string(value) : "-";
     const char* autoText = !entry.hasAutoMode ? "" : !readable ? "-" : flag ? "on" : "off";
     std::printf("%-24s %8ld %8ld %6ld %8ld %8s  %s\n", entry.name, min, max, step, def,

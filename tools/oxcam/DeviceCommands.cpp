@@ -56,8 +56,7 @@ void Formats(const std::string& selector) {
 }  // namespace
 
 void AddDeviceCommands(CLI::App& app) {
-  app.add_subcommand("list", "List the cameras with their index and device path")
-      ->callback(List);
+  app.add_subcommand("list", "List the cameras with their index and device path")->callback(List);
 
   auto* info = app.add_subcommand("info", "Show a camera's identity and USB details");
   info->callback([camera = AddCameraArgument(*info)] { Info(*camera); });

@@ -24,8 +24,7 @@ std::string PathOfDisplayName(const std::string& displayName) {
 
 std::shared_ptr<std::string> AddCameraArgument(CLI::App& command) {
   auto camera = std::make_shared<std::string>();
-  command.add_option("camera", *camera, "List index (see 'oxcam list') or device path")
-      ->required();
+  command.add_option("camera", *camera, "List index (see 'oxcam list') or device path")->required();
   return camera;
 }
 
@@ -36,8 +35,8 @@ OpenCamera::OpenCamera(const std::string& selector) {
   if (IsIndex(selector)) {
     index = std::stoi(selector);
     if (index >= count) {
-      throw CommandError{kNotFound, "no camera with index " + selector + " (" +
-                                        std::to_string(count) + " found)"};
+      throw CommandError{
+          kNotFound, "no camera with index " + selector + " (" + std::to_string(count) + " found)"};
     }
   } else {
     for (int i = 0; i < count; ++i) {
