@@ -1,5 +1,9 @@
 // Streamer of a USB (UVC) camera: lists the node's video modes through V4L2
 // and delivers frames from a v4l2src ! capsfilter ! appsink pipeline.
+//
+// GStreamer's streaming thread stores each new sample in a one-frame slot
+// (OnNewSample); the application's thread waits for it and copies it out
+// (GetImage). Only the newest frame is kept: a slow consumer skips frames.
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -10,6 +14,7 @@
 #include <mutex>
 
 #include "stream/CameraStreamer.h"
+#include "stream/GstHandles.h"
 
 class UVCCameraStreamerLinux : public CameraStreamer {
  public:
@@ -18,13 +23,36 @@ class UVCCameraStreamerLinux : public CameraStreamer {
   UVCCameraStreamerLinux(const UVCCameraStreamerLinux&) = delete;
   UVCCameraStreamerLinux& operator=(const UVCCameraStreamerLinux&) = delete;
 
-  int GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;
+  using CameraStreamer::GetImage;
+  int GetImage(uint8_t* buffer, size_t capacity, int* size, uint16_t timeoutMs) override;
   int GetFormatList(std::vector<OxFormat>& list) override;
   int SetFormat(OxFormat format) override;
   int StartStreaming() override;
   int StopStreaming() override;
 
+  // The caps a format is captured with.
+  static ox::gst::CapsPtr CreateCaps(const OxFormat& format);
+
+  // Application-sink callbacks, run on GStreamer's streaming thread; the
+  // user data is the streamer.
+  static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer user);
+  static GstFlowReturn OnNewPreroll(GstAppSink* sink, gpointer user);
+  static void OnEOS(GstAppSink* sink, gpointer user);
+
  private:
+  void SetupAppSinkCallbacks();
+  void RemoveAppSinkCallbacks();
+  // Answers whether frames can be waited for; OX_FRAME_OK when they can.
+  int CheckPipelineState();
+  int ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity, int* size);
+
   int fd = -1;
+  ox::gst::ElementPtr pipeline;
+  ox::gst::ElementPtr appSink;
   cameraInfo deviceInfo;
+  std::mutex frameMutex;
+  std::condition_variable frameCond;
+  ox::gst::SamplePtr frameSlot;  // guarded by frameMutex
+  std::atomic<bool> frameReady{false};
+  GstAppSinkCallbacks callbacks{};
 };
