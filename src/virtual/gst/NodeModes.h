@@ -1,0 +1,32 @@
+// The video modes a V4L2 capture node offers, read the way any V4L2 client
+// reads them: VIDIOC_ENUM_FMT, VIDIOC_ENUM_FRAMESIZES and
+// VIDIOC_ENUM_FRAMEINTERVALS through the platform.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ox::virt {
+
+struct NodeMode {
+  uint32_t fourcc = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t rateNumerator = 0;  // frames per second as a fraction
+  uint32_t rateDenominator = 1;
+};
+
+// Every discrete mode of the node open as `fd`, in the driver's order.
+// Empty when the node is not a video capture node.
+std::vector<NodeMode> ReadNodeModes(int fd);
+
+// The caps of one mode; nullptr for a pixel format GStreamer has no caps for.
+GstCaps* CapsOfMode(const NodeMode& mode);
+
+// The caps of every pixel format a V4L2 source can produce, with any size
+// and rate: what the source offers before a node is open.
+GstCaps* AllModeCaps();
+
+}  // namespace ox::virt

@@ -1,0 +1,403 @@
+#include "virtual/gst/OxVirtualSrc.h"
+
+#include <fcntl.h>
+#include <gst/base/gstpushsrc.h>
+#include <gst/video/video.h>
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "virtual/gst/FrameFaults.h"
+#include "virtual/gst/JpegEncoder.h"
+#include "virtual/gst/NodeModes.h"
+#include "virtual/gst/TestPicture.h"
+
+namespace ox::virt {
+namespace {
+
+constexpr const char* kDefaultDevice = "/dev/video0";
+
+struct Settings {
+  std::string device = kDefaultDevice;
+  bool live = true;
+  guint corruptEvery = 0;
+};
+
+// The node while the element is at least READY, and the mode it streams
+// once caps are set.
+struct Stream {
+  int fd = -1;
+  std::vector<NodeMode> modes;
+  GstVideoInfo raw{};  // the painted frames (I420 under an MJPG mode)
+  std::unique_ptr<TestPicture> picture;
+  std::unique_ptr<JpegEncoder> encoder;  // MJPG modes only
+  GstClockTime frameDuration = GST_CLOCK_TIME_NONE;
+  uint64_t nextFrame = 0;
+};
+
+// Everything the element keeps beyond GstPushSrc. Queries reach get_caps on
+// any thread, so the node and the settings are read under the mutex.
+struct Private {
+  std::mutex mutex;
+  Settings settings;
+  Stream stream;
+};
+
+}  // namespace
+}  // namespace ox::virt
+
+struct OxVirtualSrc {
+  GstPushSrc parent;
+  ox::virt::Private priv;
+};
+
+struct OxVirtualSrcClass {
+  GstPushSrcClass parent_class;
+};
+
+namespace ox::virt {
+namespace {
+
+G_DEFINE_TYPE(OxVirtualSrc, ox_virtual_src, GST_TYPE_PUSH_SRC)
+
+enum Property { kPropertyNone, kPropertyDevice, kPropertyIsLive, kPropertyCorruptEvery };
+
+Private& PrivateOf(gpointer object) {
+  return reinterpret_cast<OxVirtualSrc*>(object)->priv;
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+  Private& priv = PrivateOf(object);
+  std::lock_guard lock(priv.mutex);
+  switch (id) {
+    case kPropertyDevice: {
+      const gchar* device = g_value_get_string(value);
+      priv.settings.device = device ? device : kDefaultDevice;
+      break;
+    }
+    case kPropertyIsLive:
+      priv.settings.live = g_value_get_boolean(value);
+      gst_base_src_set_live(GST_BASE_SRC(object), priv.settings.live);
+      break;
+    case kPropertyCorruptEvery: priv.settings.corruptEvery = g_value_get_uint(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  }
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+  Private& priv = PrivateOf(object);
+  std::lock_guard lock(priv.mutex);
+  switch (id) {
+    case kPropertyDevice: g_value_set_string(value, priv.settings.device.c_str()); break;
+    case kPropertyIsLive: g_value_set_boolean(value, priv.settings.live); break;
+    case kPropertyCorruptEvery: g_value_set_uint(value, priv.settings.corruptEvery); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  }
+}
+
+// NULL -> READY: opens the node and reads its modes, as v4l2src does.
+bool OpenNode(OxVirtualSrc* self) {
+  Private& priv = self->priv;
+  std::lock_guard lock(priv.mutex);
+  auto& platform = ox::platform::Current();
+  const int fd = platform.Open(priv.settings.device, O_RDWR);
+  if (fd < 0) {
+    GST_ELEMENT_ERROR(
+        self, RESOURCE, OPEN_READ_WRITE,
+        ("Could not open device '%s' for reading and writing.", priv.settings.device.c_str()),
+        ("%s", g_strerror(errno)));
+    return false;
+  }
+  priv.stream.modes = ReadNodeModes(fd);
+  if (priv.stream.modes.empty()) {
+    platform.Close(fd);
+    GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
+                      ("Device '%s' is not a capture device.", priv.settings.device.c_str()),
+                      (nullptr));
+    return false;
+  }
+  priv.stream.fd = fd;
+  return true;
+}
+
+void CloseNode(OxVirtualSrc* self) {
+  Private& priv = self->priv;
+  std::lock_guard lock(priv.mutex);
+  if (priv.stream.fd >= 0) ox::platform::Current().Close(priv.stream.fd);
+  priv.stream = Stream{};
+}
+
+GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
+  auto* self = reinterpret_cast<OxVirtualSrc*>(element);
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !OpenNode(self)) {
+    return GST_STATE_CHANGE_FAILURE;
+  }
+  const GstStateChangeReturn result =
+      GST_ELEMENT_CLASS(ox_virtual_src_parent_class)->change_state(element, transition);
+  if (transition == GST_STATE_CHANGE_READY_TO_NULL) CloseNode(self);
+  return result;
+}
+
+// Before the node is open every mode is possible; afterwards only the
+// node's own.
+GstCaps* GetCaps(GstBaseSrc* source, GstCaps* filter) {
+  Private& priv = PrivateOf(source);
+  GstCaps* caps = nullptr;
+  {
+    std::lock_guard lock(priv.mutex);
+    if (priv.stream.fd < 0) {
+      caps = gst_pad_get_pad_template_caps(GST_BASE_SRC_PAD(source));
+    } else {
+      caps = gst_caps_new_empty();
+      for (const NodeMode& mode : priv.stream.modes) {
+        if (GstCaps* modeCaps = CapsOfMode(mode)) caps = gst_caps_merge(caps, modeCaps);
+      }
+    }
+  }
+  if (filter) {
+    GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
+    gst_caps_unref(caps);
+    caps = both;
+  }
+  return caps;
+}
+
+const NodeMode* FindMode(const Stream& stream, GstCaps* caps) {
+  for (const NodeMode& mode : stream.modes) {
+    g_autoptr(GstCaps) modeCaps = CapsOfMode(mode);
+    if (modeCaps && gst_caps_can_intersect(modeCaps, caps)) return &mode;
+  }
+  return nullptr;
+}
+
+// Configures the node for the mode as a V4L2 client does: format, then
+// frame period. The driver may adjust what it is asked for; anything but
+// the mode itself is a negotiation failure.
+bool ConfigureNode(OxVirtualSrc* self, const NodeMode& mode) {
+  auto& platform = ox::platform::Current();
+  const int fd = self->priv.stream.fd;
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  format.fmt.pix.pixelformat = mode.fourcc;
+  format.fmt.pix.width = mode.width;
+  format.fmt.pix.height = mode.height;
+  format.fmt.pix.field = V4L2_FIELD_NONE;
+  if (platform.Ioctl(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != mode.fourcc ||
+      format.fmt.pix.width != mode.width || format.fmt.pix.height != mode.height) {
+    GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
+                      ("Device '%s' does not accept %ux%u.", self->priv.settings.device.c_str(),
+                       mode.width, mode.height),
+                      (nullptr));
+    return false;
+  }
+  v4l2_streamparm parameters{};
+  parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  parameters.parm.capture.timeperframe = {mode.rateDenominator, mode.rateNumerator};
+  if (platform.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0) {
+    GST_ELEMENT_ERROR(
+        self, RESOURCE, SETTINGS,
+        ("Device '%s' does not accept %u/%u frames per second.", self->priv.settings.device.c_str(),
+         mode.rateNumerator, mode.rateDenominator),
+        (nullptr));
+    return false;
+  }
+  return true;
+}
+
+gboolean SetCaps(GstBaseSrc* source, GstCaps* caps) {
+  auto* self = reinterpret_cast<OxVirtualSrc*>(source);
+  Stream& stream = self->priv.stream;
+  std::lock_guard lock(self->priv.mutex);
+  const NodeMode* mode = FindMode(stream, caps);
+  if (!mode || !ConfigureNode(self, *mode)) return FALSE;
+
+  const bool jpeg = mode->fourcc == V4L2_PIX_FMT_MJPEG;
+  if (jpeg) {
+    gst_video_info_set_format(&stream.raw, GST_VIDEO_FORMAT_I420, mode->width, mode->height);
+    stream.encoder = std::make_unique<JpegEncoder>(stream.raw);
+    if (!stream.encoder->Valid()) {
+      GST_ELEMENT_ERROR(self, CORE, MISSING_PLUGIN, ("The JPEG encoder is not available."),
+                        (nullptr));
+      return FALSE;
+    }
+  } else {
+    stream.encoder.reset();
+    if (!gst_video_info_from_caps(&stream.raw, caps)) return FALSE;
+  }
+  stream.picture =
+      std::make_unique<TestPicture>(GST_VIDEO_INFO_FORMAT(&stream.raw),
+                                    static_cast<int>(mode->width), static_cast<int>(mode->height));
+  if (!stream.picture->Valid()) return FALSE;
+  stream.frameDuration = gst_util_uint64_scale_int(
+      GST_SECOND, static_cast<int>(mode->rateDenominator), static_cast<int>(mode->rateNumerator));
+  return TRUE;
+}
+
+gboolean Start(GstBaseSrc* source) {
+  Private& priv = PrivateOf(source);
+  std::lock_guard lock(priv.mutex);
+  priv.stream.nextFrame = 0;
+  return TRUE;
+}
+
+gboolean Stop(GstBaseSrc* source) {
+  Private& priv = PrivateOf(source);
+  std::lock_guard lock(priv.mutex);
+  priv.stream.picture.reset();
+  priv.stream.encoder.reset();
+  priv.stream.frameDuration = GST_CLOCK_TIME_NONE;
+  return TRUE;
+}
+
+// A live camera's sensor runs on whether or not frames are taken: when the
+// pipeline falls behind, the frames it missed are gone and the counter
+// jumps.
+uint64_t FrameDueNow(GstElement* element, const Stream& stream) {
+  g_autoptr(GstClock) clock = gst_element_get_clock(element);
+  if (!clock) return stream.nextFrame;
+  const GstClockTime now = gst_clock_get_time(clock);
+  const GstClockTime base = gst_element_get_base_time(element);
+  if (now <= base) return stream.nextFrame;
+  return std::max<uint64_t>(stream.nextFrame, (now - base) / stream.frameDuration);
+}
+
+GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
+  auto* self = reinterpret_cast<OxVirtualSrc*>(source);
+  Private& priv = self->priv;
+  std::lock_guard lock(priv.mutex);
+  Stream& stream = priv.stream;
+  if (!stream.picture) return GST_FLOW_NOT_NEGOTIATED;
+
+  const uint64_t number =
+      priv.settings.live ? FrameDueNow(GST_ELEMENT(source), stream) : stream.nextFrame;
+  const GstClockTime timestamp = number * stream.frameDuration;
+
+  GstBuffer* frame = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&stream.raw), nullptr);
+  GstVideoFrame video;
+  if (!gst_video_frame_map(&video, &stream.raw, frame, GST_MAP_WRITE)) {
+    gst_buffer_unref(frame);
+    return GST_FLOW_ERROR;
+  }
+  stream.picture->Paint(video, number);
+  gst_video_frame_unmap(&video);
+
+  if (stream.encoder) {
+    GST_BUFFER_PTS(frame) = timestamp;
+    frame = stream.encoder->Encode(frame);
+    if (!frame) {
+      GST_ELEMENT_ERROR(self, STREAM, ENCODE, ("Could not encode the frame as JPEG."), (nullptr));
+      return GST_FLOW_ERROR;
+    }
+    frame = gst_buffer_make_writable(frame);
+  }
+  GST_BUFFER_PTS(frame) = timestamp;
+  GST_BUFFER_DTS(frame) = GST_CLOCK_TIME_NONE;
+  GST_BUFFER_DURATION(frame) = stream.frameDuration;
+  GST_BUFFER_OFFSET(frame) = number;
+  GST_BUFFER_OFFSET_END(frame) = number + 1;
+  const guint every = priv.settings.corruptEvery;
+  if ((every > 0 && (number + 1) % every == 0) || TakeCorruptedFrame(priv.settings.device)) {
+    GST_BUFFER_FLAG_SET(frame, GST_BUFFER_FLAG_CORRUPTED);
+  }
+  stream.nextFrame = number + 1;
+  *out = frame;
+  return GST_FLOW_OK;
+}
+
+// A live source is synchronised on each frame's time; otherwise frames go
+// out as fast as they are made.
+void GetTimes(GstBaseSrc* source, GstBuffer* buffer, GstClockTime* start, GstClockTime* end) {
+  *start = GST_CLOCK_TIME_NONE;
+  *end = GST_CLOCK_TIME_NONE;
+  if (!gst_base_src_is_live(source)) return;
+  const GstClockTime timestamp = GST_BUFFER_PTS(buffer);
+  if (!GST_CLOCK_TIME_IS_VALID(timestamp)) return;
+  *start = timestamp;
+  if (GST_BUFFER_DURATION_IS_VALID(buffer)) *end = timestamp + GST_BUFFER_DURATION(buffer);
+}
+
+// A live camera delivers a frame one frame period after it starts exposing.
+gboolean Query(GstBaseSrc* source, GstQuery* query) {
+  if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY && gst_base_src_is_live(source)) {
+    Private& priv = PrivateOf(source);
+    std::lock_guard lock(priv.mutex);
+    const GstClockTime duration = priv.stream.frameDuration;
+    if (GST_CLOCK_TIME_IS_VALID(duration)) {
+      gst_query_set_latency(query, TRUE, duration, duration);
+      return TRUE;
+    }
+  }
+  return GST_BASE_SRC_CLASS(ox_virtual_src_parent_class)->query(source, query);
+}
+
+void Finalize(GObject* object) {
+  // The C++ members live inside GObject's instance memory: constructed in
+  // place by ox_virtual_src_init, destroyed in place here.
+  PrivateOf(object).~Private();
+  G_OBJECT_CLASS(ox_virtual_src_parent_class)->finalize(object);
+}
+
+void ox_virtual_src_class_init(OxVirtualSrcClass* klass) {
+  auto* objectClass = G_OBJECT_CLASS(klass);
+  objectClass->set_property = SetProperty;
+  objectClass->get_property = GetProperty;
+  objectClass->finalize = Finalize;
+  const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+  g_object_class_install_property(
+      objectClass, kPropertyDevice,
+      g_param_spec_string("device", "Device", "Video node", kDefaultDevice, flags));
+  g_object_class_install_property(
+      objectClass, kPropertyIsLive,
+      g_param_spec_boolean("is-live", "Is live",
+                           "Deliver frames at the negotiated rate (otherwise as fast as possible)",
+                           TRUE, flags));
+  g_object_class_install_property(
+      objectClass, kPropertyCorruptEvery,
+      g_param_spec_uint("corrupt-every", "Corrupt every",
+                        "Flag every Nth frame as corrupted (0: never)", 0, G_MAXUINT, 0, flags));
+
+  auto* elementClass = GST_ELEMENT_CLASS(klass);
+  elementClass->change_state = ChangeState;
+  gst_element_class_set_static_metadata(elementClass, "Virtual camera source", "Source/Video",
+                                        "Frames of a virtual board's video node", "OrvaneSDK");
+  g_autoptr(GstCaps) templateCaps = AllModeCaps();
+  gst_element_class_add_pad_template(
+      elementClass, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, templateCaps));
+
+  auto* baseClass = GST_BASE_SRC_CLASS(klass);
+  baseClass->get_caps = GetCaps;
+  baseClass->set_caps = SetCaps;
+  baseClass->start = Start;
+  baseClass->stop = Stop;
+  baseClass->get_times = GetTimes;
+  baseClass->query = Query;
+  GST_PUSH_SRC_CLASS(klass)->create = Create;
+}
+
+void ox_virtual_src_init(OxVirtualSrc* self) {
+  new (&self->priv) Private();
+  gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
+  gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
+}
+
+}  // namespace
+
+bool RegisterVirtualSource() {
+  static std::once_flag once;
+  static bool registered = false;
+  std::call_once(once, [] {
+    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    registered = gst_element_register(nullptr, kVirtualSourceFactory, GST_RANK_NONE,
+                                      ox_virtual_src_get_type());
+  });
+  return registered;
+}
+
+}  // namespace ox::virt
