@@ -1,9 +1,11 @@
 // controls, get, set: the standard UVC controls.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "Names.h"
+#include "Output.h"
 
 namespace oxcam {
 namespace {
@@ -18,27 +20,73 @@ const UvcPropertyName& FindProperty(const std::string& name) {
   throw CommandError{kFailure, "unknown property '" + name + "' (one of: " + known + ")"};
 }
 
-void Controls(const std::string& selector) {
-  OpenCamera camera(selector);
-  std::printf("%-24s %8s %8s %6s %8s %8s  %s\n", "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT",
-              "VALUE", "AUTO");
-  int shown = 0;
+struct ControlReading {
+  const UvcPropertyName* property;
+  long min = 0, max = 0, step = 0, def = 0;
+  bool readable = false;
+  long value = 0;
+  int flag = 0;
+};
+
+// Every UVC control the camera has, with its range and current value.
+std::vector<ControlReading> ReadControls(const OpenCamera& camera) {
+  std::vector<ControlReading> readings;
   for (const auto& entry : kUvcProperties) {
-    long min = 0, max = 0, step = 0, def = 0;
-    if (OxGetUVCImageProcessingRange(camera.handle(), entry.property, min, max, step, def) != 0) {
+    ControlReading r{&entry};
+    if (OxGetUVCImageProcessingRange(camera.handle(), entry.property, r.min, r.max, r.step,
+                                     r.def) != 0) {
       continue;  // the camera has no such control
     }
-    long value = 0;
-    int flag = 0;
-    const bool readable =
-        OxGetUVCImageProcessing(camera.handle(), entry.property, value, flag) == 0;
-    const std::string valueText = readable ? std::to_string(value) : "-";
-    const char* autoText = !entry.hasAutoMode ? "" : !readable ? "-" : flag ? "on" : "off";
-    std::printf("%-24s %8ld %8ld %6ld %8ld %8s  %s\n", entry.name, min, max, step, def,
-                valueText.c_str(), autoText);
-    ++shown;
+    r.readable = OxGetUVCImageProcessing(camera.handle(), entry.property, r.value, r.flag) == 0;
+    readings.push_back(r);
   }
-  if (shown == 0) throw CommandError{kNothingToDo, camera.path() + " has no UVC controls"};
+  return readings;
+}
+
+void PrintControlsJson(const std::string& path, const std::vector<ControlReading>& readings) {
+  JsonDocument json;
+  Field(*json, "path", path);
+  json->Key("controls");
+  json->StartArray();
+  for (const ControlReading& r : readings) {
+    json->StartObject();
+    Field(*json, "name", r.property->name);
+    Field(*json, "min", r.min);
+    Field(*json, "max", r.max);
+    Field(*json, "step", r.step);
+    Field(*json, "default", r.def);
+    json->Key("value");
+    r.readable ? json->Int64(r.value) : json->Null();
+    json->Key("auto");
+    r.property->hasAutoMode&& r.readable ? json->Bool(r.flag != 0) : json->Null();
+    json->EndObject();
+  }
+  json->EndArray();
+}
+
+void PrintControlsText(const std::vector<ControlReading>& readings) {
+  std::printf("%-24s %8s %8s %6s %8s %8s  %s\n", "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT",
+              "VALUE", "AUTO");
+  for (const ControlReading& r : readings) {
+    const std::string valueText = r.readable ? std::to_string(r.value) : "-";
+    const char* autoText = !r.property->hasAutoMode ? ""
+                           : !r.readable            ? "-"
+                           : r.flag                 ? "on"
+                                                    : "off";
+    std::printf("%-24s %8ld %8ld %6ld %8ld %8s  %s\n", r.property->name, r.min, r.max, r.step,
+                r.def, valueText.c_str(), autoText);
+  }
+}
+
+void Controls(const std::string& selector) {
+  const OpenCamera camera(selector);
+  const std::vector<ControlReading> readings = ReadControls(camera);
+  if (JsonOutput()) {
+    PrintControlsJson(camera.path(), readings);
+  } else {
+    PrintControlsText(readings);
+  }
+  if (readings.empty()) throw CommandError{kNothingToDo, camera.path() + " has no UVC controls"};
 }
 
 void Get(const std::string& selector, const std::string& name) {

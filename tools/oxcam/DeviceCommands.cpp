@@ -4,6 +4,7 @@
 
 #include "Cli.h"
 #include "Names.h"
+#include "Output.h"
 
 namespace oxcam {
 namespace {
@@ -11,46 +12,103 @@ namespace {
 void List() {
   std::vector<std::string> names;
   const int count = OxDiscoverCameraDevices(names);
+  if (JsonOutput()) {
+    JsonDocument json;
+    json->Key("cameras");
+    json->StartArray();
+    for (size_t i = 0; i < names.size(); ++i) {
+      json->StartObject();
+      Field(*json, "index", static_cast<long>(i));
+      Field(*json, "name", names[i]);
+      Field(*json, "path", PathOfDisplayName(names[i]));
+      json->EndObject();
+    }
+    json->EndArray();
+  } else {
+    for (size_t i = 0; i < names.size(); ++i) std::printf("%zu: %s\n", i, names[i].c_str());
+  }
   if (count == 0) throw CommandError{kNotFound, "no cameras found"};
-  for (size_t i = 0; i < names.size(); ++i) std::printf("%zu: %s\n", i, names[i].c_str());
+}
+
+struct CameraIdentity {
+  std::string path;
+  std::string name;
+  OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_USB;
+  OX_CAMERA_PRODUCT_TYPE product = OX_CAMERA_PRODUCT_UNKNOWN;
+  std::string hardwareId;  // USB cameras; empty when unknown
+  OX_USB_DEVICE_SPEED speed = OX_USB_SPEED_UNKNOWN;
+};
+
+CameraIdentity Identify(const OpenCamera& camera) {
+  const auto& handle = camera.handle();
+  CameraIdentity identity;
+  identity.path = camera.path();
+  OxGetDeviceName(handle, identity.name);
+  OxGetDeviceInterfaceType(handle, identity.interface);
+  OxGetDeviceProductType(handle, identity.product);
+  if (identity.interface == OX_CAMERA_INTERFACE_USB) {
+    if (OxGetHardwareID(handle, identity.hardwareId) != 0) identity.hardwareId.clear();
+    if (OxGetUSBDeviceSpeed(handle, identity.speed) != 0) identity.speed = OX_USB_SPEED_UNKNOWN;
+  }
+  return identity;
 }
 
 void Info(const std::string& selector) {
-  OpenCamera camera(selector);
-  const auto& handle = camera.handle();
-  std::string name;
-  OxGetDeviceName(handle, name);
-  OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_USB;
-  OxGetDeviceInterfaceType(handle, interface);
-  OX_CAMERA_PRODUCT_TYPE product = OX_CAMERA_PRODUCT_UNKNOWN;
-  OxGetDeviceProductType(handle, product);
-
-  std::printf("Path:         %s\n", camera.path().c_str());
-  std::printf("Name:         %s\n", name.c_str());
-  std::printf("Interface:    %s\n", InterfaceName(interface));
-  std::printf("Product:      %s\n", ProductName(interface, product).c_str());
-  if (interface != OX_CAMERA_INTERFACE_USB) return;
-  std::string hardwareId;
+  const OpenCamera camera(selector);
+  const CameraIdentity identity = Identify(camera);
+  const bool usb = identity.interface == OX_CAMERA_INTERFACE_USB;
+  const std::string product = ProductName(identity.interface, identity.product);
+  if (JsonOutput()) {
+    JsonDocument json;
+    Field(*json, "path", identity.path);
+    Field(*json, "name", identity.name);
+    Field(*json, "interface", InterfaceName(identity.interface));
+    Field(*json, "product", product);
+    if (usb) {
+      Field(*json, "hardware_id", identity.hardwareId);
+      Field(*json, "usb_speed", UsbSpeedName(identity.speed));
+    }
+    return;
+  }
+  std::printf("Path:         %s\n", identity.path.c_str());
+  std::printf("Name:         %s\n", identity.name.c_str());
+  std::printf("Interface:    %s\n", InterfaceName(identity.interface));
+  std::printf("Product:      %s\n", product.c_str());
+  if (!usb) return;
   std::printf("Hardware ID:  %s\n",
-              OxGetHardwareID(handle, hardwareId) == 0 ? hardwareId.c_str() : "unknown");
-  OX_USB_DEVICE_SPEED speed = OX_USB_SPEED_UNKNOWN;
-  if (OxGetUSBDeviceSpeed(handle, speed) != 0) speed = OX_USB_SPEED_UNKNOWN;
-  std::printf("USB speed:    %s\n", UsbSpeedName(speed));
+              identity.hardwareId.empty() ? "unknown" : identity.hardwareId.c_str());
+  std::printf("USB speed:    %s\n", UsbSpeedName(identity.speed));
 }
 
 void Formats(const std::string& selector) {
-  OpenCamera camera(selector);
+  const OpenCamera camera(selector);
   std::vector<OxFormat> formats;
   if (OxGetFormatList(camera.handle(), formats) != 0) {
     throw CommandError{kFailure, "cannot list the video modes of " + camera.path()};
   }
-  if (formats.empty()) throw CommandError{kNothingToDo, camera.path() + " has no video modes"};
-  std::printf("%-3s %-6s %-11s %s\n", "#", "FORMAT", "SIZE", "FPS");
-  for (size_t i = 0; i < formats.size(); ++i) {
-    const OxFormat& f = formats[i];
-    std::printf("%-3zu %-6s %5ux%-5u %u\n", i, ImageFormatName(f.format), f.width, f.height,
-                f.framerate);
+  if (JsonOutput()) {
+    JsonDocument json;
+    Field(*json, "path", camera.path());
+    json->Key("formats");
+    json->StartArray();
+    for (const OxFormat& f : formats) {
+      json->StartObject();
+      Field(*json, "format", ImageFormatName(f.format));
+      Field(*json, "width", static_cast<long>(f.width));
+      Field(*json, "height", static_cast<long>(f.height));
+      Field(*json, "fps", static_cast<long>(f.framerate));
+      json->EndObject();
+    }
+    json->EndArray();
+  } else {
+    std::printf("%-3s %-6s %-11s %s\n", "#", "FORMAT", "SIZE", "FPS");
+    for (size_t i = 0; i < formats.size(); ++i) {
+      const OxFormat& f = formats[i];
+      std::printf("%-3zu %-6s %5ux%-5u %u\n", i, ImageFormatName(f.format), f.width, f.height,
+                  f.framerate);
+    }
   }
+  if (formats.empty()) throw CommandError{kNothingToDo, camera.path() + " has no video modes"};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Cli.h"
+#include "Output.h"
 
 namespace {
 
@@ -45,9 +46,13 @@ int main(int argc, char** argv) {
                  "Keep the virtual devices' state (controls, registers) in DIR across runs")
       ->type_name("DIR");
   std::string logLevel = "warn";
-  app.add_option("--log-level", logLevel, "Library messages to show")
-      ->check(CLI::IsMember(kLogLevels))
-      ->capture_default_str();
+  auto* logLevelOption = app.add_option("--log-level", logLevel,
+                                        "Library messages to show (off by default with --json)")
+                             ->check(CLI::IsMember(kLogLevels))
+                             ->capture_default_str();
+  bool json = false;
+  app.add_flag("--json", json,
+               "Print one JSON document instead of text (list, info, formats, controls)");
 
   oxcam::AddDeviceCommands(app);
   oxcam::AddControlCommands(app);
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
     if (virtualOption->count() > 0) setenv("ORVANESDK_VIRTUAL_BOARD", board.c_str(), 1);
     if (!stateFolder.empty()) setenv("ORVANESDK_VIRTUAL_STATE", stateFolder.c_str(), 1);
     UseSourceConfigurationIfPresent();
+    oxcam::SetJsonOutput(json);
+    // The library logs to standard output, which the JSON document owns.
+    if (json && logLevelOption->count() == 0) logLevel = "off";
     OxSetLogLevel(kLogLevels.at(logLevel));
   });
 
