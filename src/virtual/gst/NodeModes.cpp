@@ -17,7 +17,7 @@ struct PixelFormat {
 
 // The pixel formats of USB video class devices, named as GStreamer's own
 // V4L2 source names them.
-constexpr std::array<PixelFormat, 9> kPixelFormats{{
+constexpr std::array<PixelFormat, 10> kPixelFormats{{
     {V4L2_PIX_FMT_YUYV, GST_VIDEO_FORMAT_YUY2},
     {V4L2_PIX_FMT_UYVY, GST_VIDEO_FORMAT_UYVY},
     {V4L2_PIX_FMT_NV12, GST_VIDEO_FORMAT_NV12},
@@ -26,6 +26,7 @@ constexpr std::array<PixelFormat, 9> kPixelFormats{{
     {V4L2_PIX_FMT_BGR24, GST_VIDEO_FORMAT_BGR},
     {V4L2_PIX_FMT_RGB565, GST_VIDEO_FORMAT_RGB16},
     {V4L2_PIX_FMT_RGB24, GST_VIDEO_FORMAT_RGB},
+    {V4L2_PIX_FMT_GREY, GST_VIDEO_FORMAT_GRAY8},
     {V4L2_PIX_FMT_MJPEG, GST_VIDEO_FORMAT_UNKNOWN},
 }};
 
