@@ -1,0 +1,39 @@
+#include <orvanesdk/OxApi.h>
+
+#include "api/CameraManagerInstance.h"
+#include "api/EntryFrame.h"
+
+int OxDiscoverCameraDevices(std::vector<std::string>& names) {
+  names = ox::api::CameraManagerInstance().DiscoverCameraDevices();
+  return static_cast<int>(names.size());
+}
+
+std::shared_ptr<OxCamera> OxInitialCameraDevice(int index) {
+  return ox::api::CameraManagerInstance().InitialCameraDevice(index);
+}
+
+int OxIsOrvaneCamera(std::shared_ptr<OxCamera> camera) {
+  if (!camera) return -1;
+  switch (camera->Info().productType) {
+    case OX_CAMERA_PRODUCT_S:
+    case OX_CAMERA_PRODUCT_I:
+    case OX_CAMERA_PRODUCT_M: return 0;
+    default: return -1;
+  }
+}
+
+int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path) {
+  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { path = info.devicePath; });
+}
+
+int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name) {
+  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { name = info.deviceName; });
+}
+
+int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type) {
+  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { type = info.interfaceType; });
+}
+
+int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera, OX_CAMERA_PRODUCT_TYPE& type) {
+  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { type = info.productType; });
+}

@@ -1,0 +1,24 @@
+// Finds and parses the library's configuration files.
+//
+// Callers go GetConfigPath -> CheckConfigFile -> (when a path came back)
+// ReadConfigFile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "configuration/OxConfigMap.h"
+
+class OxReadConfig {
+ public:
+  // Places where the file of `type` ("OxConfig", "OxExposure", "OxBSLMode")
+  // may lie, in the order they are tried; empty for an unknown type.
+  static std::vector<std::string> GetConfigPath(std::string type);
+  // The first candidate that exists and is a regular file, or "".
+  static std::string CheckConfigFile(const std::vector<std::string>& paths);
+  // Adds the sections and entries of the file at `path` to `config`; 0 or -1.
+  static int ReadConfigFile(std::string& path, OxConfigMap& config);
+  // The pieces of `text` between separators: "" gives none, a trailing
+  // separator gives no empty last piece, two adjacent ones an empty piece.
+  static std::vector<std::string> split(std::string text, char separator);
+};

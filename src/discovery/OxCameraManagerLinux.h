@@ -1,0 +1,39 @@
+// The camera manager of a Linux board.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "configuration/OxConfigMap.h"
+#include "discovery/CameraInfo.h"
+#include "discovery/OxCameraManager.h"
+#include "discovery/PlatformCameraList.h"
+#include "discovery/PlatformCameraListLinux.h"
+
+class OxCameraManagerLinux : public OxCameraManager {
+ public:
+  // Reads OxConfig.conf (an absent file leaves the configuration empty) and
+  // creates the device list, which scans at once.
+  explicit OxCameraManagerLinux(MIPIEnumeratorFactories factories = DefaultMIPIEnumerators());
+
+  std::shared_ptr<OxCamera> InitialCameraDevice(int index) override;
+  std::vector<std::string> DiscoverCameraDevices() override;
+
+  // The class a record becomes.
+  enum class CameraClass { Generic, ZEPS, QBS, QBI };
+  static CameraClass CameraClassFor(const cameraInfo& record);
+  // The name a record is listed under: "name-12345 (/dev/videoN)" with the
+  // last five characters of a maker camera's serial number, or
+  // "name (/dev/videoN)".
+  static std::string DisplayString(const cameraInfo& record);
+
+ private:
+  static std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record);
+
+  std::vector<cameraInfo> records;
+  OxConfigMap config;
+  std::shared_ptr<PlatformCameraList> deviceList;
+  std::mutex mutex;
+};

@@ -1,0 +1,50 @@
+// Collects what the library logs while it is in scope, one "[level] text"
+// line per message, through an extra sink on the logger in use.
+#pragma once
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "log/OxLogger.h"
+
+class LogCapture {
+ public:
+  LogCapture() { Attach(); }
+  ~LogCapture() { Detach(); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // A recreated logger (after OxSetLogFile) does not have the sink; attach
+  // it again to go on collecting.
+  void Attach() {
+    Detach();
+    logger = OxLogger::m_logger;
+    logger->sinks().push_back(sink);
+  }
+
+  std::string Text() const { return stream.str(); }
+  bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+  void Clear() { stream.str(""); }
+
+ private:
+  void Detach() {
+    if (!logger) return;
+    auto& sinks = logger->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    logger.reset();
+  }
+
+  std::ostringstream stream;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink = MakeSink(stream);
+  std::shared_ptr<spdlog::logger> logger;
+
+  static std::shared_ptr<spdlog::sinks::ostream_sink_mt> MakeSink(std::ostringstream& out) {
+    auto made = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    made->set_pattern("[%l] %v");
+    return made;
+  }
+};
