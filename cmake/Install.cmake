@@ -28,3 +28,6 @@ install(FILES ${PROJECT_BINARY_DIR}/OrvaneSDKConfig.cmake
 configure_file(cmake/orvanesdk.pc.in ${PROJECT_BINARY_DIR}/orvanesdk.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/orvanesdk.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
+
+install(FILES tools/oxcam/oxcam-completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME oxcam COMPONENT runtime)
