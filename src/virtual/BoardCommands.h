@@ -1,0 +1,25 @@
+// The shell commands the virtual board answers. No shell is run: the
+// command line is split into words the way the shell would split a simple
+// command, and a line with anything more (pipes, redirections, variables,
+// globs) counts as a command this board does not have.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace ox::virt {
+
+class VirtualPlatform;
+
+// The words of a simple command with the shell's quoting rules (single
+// quotes, double quotes, backslashes); nullopt for anything else.
+std::optional<std::vector<std::string>> SplitCommand(const std::string& command);
+
+// "udevadm info -q path|name -n <node>" and "cat <path>..."; other commands
+// end with the shell's "command not found" status (127).
+platform::CommandResult RunBoardCommand(VirtualPlatform& board, const std::string& command);
+
+}  // namespace ox::virt

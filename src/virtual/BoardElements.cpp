@@ -1,0 +1,58 @@
+#include "virtual/BoardElements.h"
+
+#include <gst/gst.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace ox::virt {
+namespace {
+
+struct Registrars {
+  std::mutex mutex;
+  std::vector<ElementRegistrar> pending;
+};
+
+Registrars& registrars() {
+  static Registrars instance;
+  return instance;
+}
+
+// The platform sources and the board's element that takes each one's place.
+const std::map<std::string, std::string>& StandIns() {
+  static const std::map<std::string, std::string> table = {{"v4l2src", "oxvirtualsrc"}};
+  return table;
+}
+
+}  // namespace
+
+void AddElementRegistrar(ElementRegistrar registrar) {
+  std::lock_guard lock(registrars().mutex);
+  registrars().pending.push_back(registrar);
+}
+
+GstElement* MakeBoardElement(const std::string& factory, const std::string& name) {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  {
+    std::lock_guard lock(registrars().mutex);
+    for (ElementRegistrar registrar : registrars().pending) registrar();
+    registrars().pending.clear();
+  }
+  const char* elementName = name.empty() ? nullptr : name.c_str();
+  const auto standIn = StandIns().find(factory);
+  if (standIn == StandIns().end()) return gst_element_factory_make(factory.c_str(), elementName);
+
+  GstElementFactory* found = gst_element_factory_find(standIn->second.c_str());
+  if (!found) {
+    std::fprintf(stderr, "OrvaneSDK virtual board: no \"%s\" element to stand in for \"%s\"\n",
+                 standIn->second.c_str(), factory.c_str());
+    return nullptr;
+  }
+  GstElement* element = gst_element_factory_create(found, elementName);
+  gst_object_unref(found);
+  return element;
+}
+
+}  // namespace ox::virt

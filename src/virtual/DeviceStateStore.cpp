@@ -1,0 +1,176 @@
+#include "virtual/DeviceStateStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ox::virt {
+namespace {
+
+constexpr char kMagic[] = "oxvirtual-state 1";
+
+uint64_t Fnv1a(const std::string& data) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : data) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string SafeName(const std::string& device) {
+  std::string name;
+  for (char c : device) {
+    const bool keep =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    name += keep ? c : '_';
+  }
+  return name.empty() ? "device" : name;
+}
+
+// Holds a flock on the device's lock file for the life of the object; the
+// lock goes with the descriptor.
+class FileLock {
+ public:
+  FileLock(const std::string& path, int operation)
+      : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd < 0) return;
+    int result;
+    do {
+      result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    locked = result == 0;
+  }
+  ~FileLock() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return locked; }
+
+ private:
+  int fd;
+  bool locked = false;
+};
+
+}  // namespace
+
+DeviceStateStore::DeviceStateStore(std::string folderPath, const std::string& device)
+    : folder(std::move(folderPath)) {
+  if (folder.empty()) return;
+  const std::string base = folder + "/" + SafeName(device);
+  statePath = base + ".state";
+  lockPath = base + ".lock";
+}
+
+std::string DeviceStateStore::Load() {
+  std::lock_guard guard(mutex);
+  if (folder.empty()) return memory;
+  FileLock lock(lockPath, LOCK_SH);
+  if (!lock.Held()) {
+    std::fprintf(stderr, "OrvaneSDK virtual board: cannot lock %s: %s\n", lockPath.c_str(),
+                 std::strerror(errno));
+    return {};
+  }
+  return ReadEnvelope();
+}
+
+bool DeviceStateStore::Update(const std::function<bool(std::string& payload)>& change) {
+  std::lock_guard guard(mutex);
+  if (folder.empty()) {
+    std::string payload = memory;
+    if (change(payload)) memory = std::move(payload);
+    return true;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  FileLock lock(lockPath, LOCK_EX);
+  if (!lock.Held()) {
+    std::fprintf(stderr, "OrvaneSDK virtual board: cannot lock %s: %s\n", lockPath.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  std::string payload = ReadEnvelope();
+  return !change(payload) || WriteEnvelope(payload);
+}
+
+void DeviceStateStore::ReportCorrupt(const std::string& reason) {
+  if (corruptReported) return;
+  corruptReported = true;
+  std::fprintf(stderr,
+               "OrvaneSDK virtual board: state file %s is corrupt (%s); the device starts from "
+               "the board's values\n",
+               statePath.empty() ? "(memory)" : statePath.c_str(), reason.c_str());
+}
+
+std::string DeviceStateStore::ReadEnvelope() {
+  std::ifstream file(statePath, std::ios::binary);
+  if (!file) return {};
+  std::string header;
+  std::getline(file, header);
+  const std::string payload((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+
+  unsigned long long length = 0;
+  uint64_t checksum = 0;
+  char magic[32] = {};
+  char version[8] = {};
+  if (std::sscanf(header.c_str(), "%31s %7s %llu %" SCNx64, magic, version, &length, &checksum) !=
+          4 ||
+      std::string(magic) + " " + version != kMagic) {
+    ReportCorrupt("unknown header");
+    return {};
+  }
+  if (length != payload.size()) {
+    ReportCorrupt("expected " + std::to_string(length) + " bytes, found " +
+                  std::to_string(payload.size()));
+    return {};
+  }
+  if (checksum != Fnv1a(payload)) {
+    ReportCorrupt("checksum mismatch");
+    return {};
+  }
+  return payload;
+}
+
+bool DeviceStateStore::WriteEnvelope(const std::string& payload) {
+  const std::string temporary = statePath + ".tmp." + std::to_string(::getpid());
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    char header[96];
+    std::snprintf(header, sizeof header, "%s %zu %016" PRIx64 "\n", kMagic, payload.size(),
+                  Fnv1a(payload));
+    file << header << payload;
+    file.flush();
+    if (!file) {
+      std::fprintf(stderr, "OrvaneSDK virtual board: cannot write %s\n", temporary.c_str());
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), statePath.c_str()) != 0) {
+    std::fprintf(stderr, "OrvaneSDK virtual board: cannot replace %s: %s\n", statePath.c_str(),
+                 std::strerror(errno));
+    std::remove(temporary.c_str());
+    return false;
+  }
+  corruptReported = false;
+  return true;
+}
+
+std::string StateFolderFromEnvironment() {
+  const char* folder = std::getenv("ORVANESDK_VIRTUAL_STATE");
+  return folder ? folder : "";
+}
+
+}  // namespace ox::virt

@@ -1,0 +1,53 @@
+// What a simulated device keeps across power cycles and processes (control
+// values, registers, flash), as one text or binary payload per device.
+//
+// Without a state folder the payload lives in memory for the life of the
+// board. With one (ORVANESDK_VIRTUAL_STATE) it lives in
+// "<folder>/<device>.state", shared by every process that simulates the
+// same device: updates hold an exclusive flock on "<device>.lock" for the
+// whole read-modify-write and replace the file by an atomic rename, so
+// concurrent writers lose nothing and readers never see half a file. A file
+// that fails its length or checksum test is reported on standard error and
+// read as empty, so the device starts again from the board's values.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace ox::virt {
+
+class DeviceStateStore {
+ public:
+  // `device` names the device in file names; it is reduced to [A-Za-z0-9._-].
+  DeviceStateStore(std::string folder, const std::string& device);
+
+  // The saved payload; empty when nothing is saved yet.
+  std::string Load();
+  // Runs `change` on the saved payload and, when it returns true, saves the
+  // result, atomically with respect to every other user of the same device.
+  // False when the folder cannot be written (reported on standard error).
+  bool Update(const std::function<bool(std::string& payload)>& change);
+
+  // Reports a payload that the device could not understand (once, until
+  // the device saves a good one).
+  void ReportCorrupt(const std::string& reason);
+
+  const std::string& FilePath() const { return statePath; }
+
+ private:
+  std::string ReadEnvelope();
+  bool WriteEnvelope(const std::string& payload);
+
+  std::string folder;
+  std::string statePath;
+  std::string lockPath;
+  std::mutex mutex;    // threads of this process
+  std::string memory;  // the payload when there is no folder
+  bool corruptReported = false;
+};
+
+// The state folder named by ORVANESDK_VIRTUAL_STATE, or "" for none.
+std::string StateFolderFromEnvironment();
+
+}  // namespace ox::virt

@@ -1,0 +1,133 @@
+#include "virtual/YamlFields.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace ox::virt {
+namespace {
+
+std::string Located(const YAML::Node& node, const std::string& where, const std::string& message) {
+  std::string text;
+  if (node.IsDefined() && node.Mark().line >= 0)
+    text = "line " + std::to_string(node.Mark().line + 1) + ": ";
+  if (!where.empty()) text += where + ": ";
+  return text + message;
+}
+
+const char* KindName(const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map: return "a mapping";
+    case YAML::NodeType::Sequence: return "a list";
+    case YAML::NodeType::Null: return "nothing";
+    default: return "a single value";
+  }
+}
+
+struct NamedError {
+  const char* name;
+  int number;
+};
+
+constexpr NamedError kErrors[] = {
+    {"EPERM", EPERM},   {"ENOENT", ENOENT},       {"EINTR", EINTR},         {"EIO", EIO},
+    {"ENXIO", ENXIO},   {"EBADF", EBADF},         {"EAGAIN", EAGAIN},       {"ENOMEM", ENOMEM},
+    {"EACCES", EACCES}, {"EBUSY", EBUSY},         {"ENODEV", ENODEV},       {"ENOTDIR", ENOTDIR},
+    {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC},       {"EPIPE", EPIPE},         {"ERANGE", ERANGE},
+    {"ENOTTY", ENOTTY}, {"ETIMEDOUT", ETIMEDOUT}, {"EREMOTEIO", EREMOTEIO}, {"EPROTO", EPROTO},
+    {"ENOSYS", ENOSYS}, {"EOVERFLOW", EOVERFLOW}, {"ESHUTDOWN", ESHUTDOWN}, {"ENOTCONN", ENOTCONN},
+    {"ELOOP", ELOOP},   {"EILSEQ", EILSEQ},       {"EMSGSIZE", EMSGSIZE},   {"ENOMSG", ENOMSG},
+};
+
+}  // namespace
+
+BoardFileError::BoardFileError(const YAML::Node& node, const std::string& where,
+                               const std::string& message)
+    : std::runtime_error(Located(node, where, message)) {}
+
+YamlFields::YamlFields(const YAML::Node& mapping, std::string path)
+    : node(mapping), where(std::move(path)) {
+  if (!node.IsMap())
+    throw BoardFileError(node, where, std::string("expected a mapping, found ") + KindName(node));
+  for (const auto& entry : node) {
+    const std::string key = Text(entry.first, where);
+    if (entries.count(key))
+      throw BoardFileError(entry.first, where, "key '" + key + "' given twice");
+    entries.emplace(key, entry.second);
+    taken[key] = false;
+  }
+}
+
+YAML::Node YamlFields::Take(const std::string& key, bool required) {
+  const auto found = entries.find(key);
+  if (found == entries.end()) {
+    if (required) throw BoardFileError(node, where, "missing key '" + key + "'");
+    return YAML::Node(YAML::NodeType::Undefined);
+  }
+  taken[key] = true;
+  return found->second;
+}
+
+void YamlFields::Finish() const {
+  for (const auto& entry : node) {
+    const std::string key = entry.first.Scalar();
+    if (!taken.at(key)) throw BoardFileError(entry.first, where, "unknown key '" + key + "'");
+  }
+}
+
+std::string Text(const YAML::Node& node, const std::string& where) {
+  if (!node.IsScalar()) {
+    throw BoardFileError(node, where,
+                         std::string("expected a single value, found ") + KindName(node));
+  }
+  return node.Scalar();
+}
+
+long long Integer(const YAML::Node& node, const std::string& where, long long minimum,
+                  long long maximum) {
+  const std::string text = Text(node, where);
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  const bool hex = digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0);
+  const std::string body = hex ? digits.substr(2) : digits;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (body.empty() || body.find_first_not_of(allowed) != std::string::npos) {
+    throw BoardFileError(node, where, "expected an integer, found '" + text + "'");
+  }
+  errno = 0;
+  const long long magnitude = std::strtoll(body.c_str(), nullptr, hex ? 16 : 10);
+  const long long value = negative ? -magnitude : magnitude;
+  if (errno == ERANGE || value < minimum || value > maximum) {
+    throw BoardFileError(
+        node, where,
+        text + " is out of range " + std::to_string(minimum) + ".." + std::to_string(maximum));
+  }
+  return value;
+}
+
+bool Boolean(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  if (text == "true") return true;
+  if (text == "false") return false;
+  throw BoardFileError(node, where, "expected true or false, found '" + text + "'");
+}
+
+std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& where) {
+  if (!node.IsSequence()) {
+    throw BoardFileError(node, where, std::string("expected a list, found ") + KindName(node));
+  }
+  return std::vector<YAML::Node>(node.begin(), node.end());
+}
+
+int ErrorNumber(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  for (const NamedError& error : kErrors) {
+    if (text == error.name) return error.number;
+  }
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+    return static_cast<int>(Integer(node, where, 1, 4095));
+  }
+  throw BoardFileError(node, where, "unknown errno '" + text + "'");
+}
+
+}  // namespace ox::virt
