@@ -1,0 +1,468 @@
+#include "virtual/modules/ModuleController.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "virtual/modules/BootDataHeader.h"
+
+namespace ox::virt {
+namespace {
+
+using std::chrono::nanoseconds;
+
+struct Range {
+  uint32_t first;
+  uint32_t last;  // inclusive
+};
+
+constexpr Range kMapped[] = {{0x3000, 0x3021}, {0x3100, 0x318F}, {0x4000, 0x414F},
+                             {0x4800, 0x4827}, {0x5000, 0x5051}, {0x5100, 0x513F}};
+constexpr Range kWritable[] = {{0x3006, 0x3007}, {0x3106, 0x3129}, {0x3130, 0x3175},
+                               {0x3178, 0x3185}, {0x5000, 0x5001}, {0x5034, 0x5035}};
+
+template <size_t N>
+bool Contains(const Range (&ranges)[N], uint32_t address) {
+  return std::any_of(std::begin(ranges), std::end(ranges),
+                     [address](const Range& r) { return address >= r.first && address <= r.last; });
+}
+
+bool AllMapped(uint32_t first, size_t count) {
+  for (uint32_t address = first; address < first + count; ++address) {
+    if (!Contains(kMapped, address)) return false;
+  }
+  return true;
+}
+
+constexpr uint8_t kIspPrefix = 0xF0;  // 0xF000nnnn: AP1302 register nnnn
+
+// Info block.
+constexpr uint16_t kFirmwareVersion = 0x3000;
+constexpr uint16_t kBootState = 0x3004;
+constexpr uint16_t kCheck = 0x3006;  // high byte state, low byte setup (1: start)
+constexpr uint16_t kSensorChipId = 0x3008;
+constexpr uint16_t kSensorCustomerId = 0x300A;
+constexpr uint16_t kBoard = 0x3020;  // high byte board id, low byte MCU kind
+constexpr nanoseconds kCheckDuration = std::chrono::milliseconds(300);
+
+// Control block.
+constexpr uint16_t kWidth = 0x3100;
+constexpr uint16_t kHeight = 0x3102;
+constexpr uint16_t kFormat = 0x3104;
+constexpr uint16_t kFrameRate = 0x310A;
+constexpr uint16_t kExposureMinimum = 0x310C;
+constexpr uint16_t kExposureMaximum = 0x3110;
+constexpr uint16_t kExposureMode = 0x3116;
+constexpr uint16_t kExposure = 0x3118;
+constexpr uint16_t kGain = 0x3124;
+constexpr uint16_t kCurrentExposure = 0x312A;
+constexpr uint16_t kCurrentGain = 0x312E;
+constexpr uint16_t kWorkMode = 0x3176;
+constexpr uint16_t kProfileFlag = 0x3178;
+constexpr uint16_t kReset = 0x3184;
+constexpr uint16_t kTimestamp = 0x3186;
+constexpr uint16_t kFrameCount = 0x318E;
+constexpr uint16_t kResetTimestamp = 0x0100;
+constexpr uint16_t kResetFrameCount = 0x0200;
+constexpr uint16_t kManualExposure = 0x0000;
+constexpr uint16_t kAutoExposure = 0x000C;
+constexpr uint32_t kAutoExposureTarget = 20000;  // microseconds
+constexpr uint16_t kAutoGain = 2;
+
+// Flash and IMU.
+constexpr uint16_t kHeader = 0x4000;
+constexpr uint16_t kHeaderEnd = 0x40FF;
+constexpr uint16_t kCalibration = 0x4800;
+constexpr uint16_t kImuControl = 0x5000;
+constexpr uint16_t kImuAcceleration = 0x5002;
+constexpr uint16_t kImuRotation = 0x500E;
+constexpr uint16_t kImuTemperature = 0x501A;
+constexpr uint16_t kImuSensorTime = 0x501E;
+constexpr uint16_t kImuSelfTest = 0x5034;
+constexpr uint16_t kImuProcessingUnit = 0x5036;
+
+// Power-up values of the control block.
+constexpr std::pair<uint16_t, uint16_t> kFactoryControls[] = {
+    {0x3108, 0x0000},
+    {kFrameRate, 30},
+    {0x310C, 0x0000},
+    {0x310E, 0x411A},
+    {0x3110, 0x0001},
+    {0x3112, 0x046A},
+    {kExposureMode, kAutoExposure},
+    {0x3118, 0x0000},
+    {0x311A, 0x8235},
+    {kGain, 0x0001},
+    {0x3130, 0x1000},
+    {0x3136, 0x000F},
+    {0x3138, 0x1388},
+    {0x313E, 0x1000},
+    {0x3144, 0x5000},
+    {0x314A, 0x1000},
+    {0x3150, 0x2333},
+    {0x3156, 0x2000},
+    {0x315C, 0x2000},
+    {0x3162, 0x0000},
+    {0x3164, 0x0000},
+    {0x3168, 0x0100},
+    {0x316E, 0x0080},
+    {0x3170, 0x0080},
+    {0x317A, 0x0380},
+    {0x317C, 0x0000},
+    {0x3180, 0x00E9},
+};
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+struct ModuleController::Access {
+  I2cMessage* message;
+  bool isp;
+  uint16_t address;
+  size_t dataOffset;  // writes: where the data follow the register address
+};
+
+ModuleController::ModuleController(const ModuleSettings& settings, ModuleClock clock,
+                                   std::shared_ptr<Imu> imu)
+    : settings(settings), clock(std::move(clock)), imu(std::move(imu)), isp(settings.sensor) {
+  // A factory-fresh module: its flash holds a profile of the power-up settings.
+  memory.assign(0x10000, 0);
+  LoadFactoryControls();
+  CaptureProfile(factoryProfile,
+                 [this](RegisterSpace s, uint16_t a) { return ReadForProfile(s, a); });
+  StoreProfile(factoryProfile);
+  PowerUp();
+}
+
+void ModuleController::PowerUp() {
+  std::lock_guard lock(mutex);
+  const ProfileRecord profile = ProfileLocked();
+  std::fill(memory.begin(), memory.end(), 0);
+  std::copy(settings.moduleFirmware.begin(), settings.moduleFirmware.end(),
+            memory.begin() + kFirmwareVersion);
+  memory[kBootState + 1] = settings.bootState;
+  PutWord(kSensorChipId, settings.sensor.chipId);
+  PutWord(kSensorCustomerId, settings.sensor.customerId);
+  memory[kBoard] = settings.boardId;
+  memory[kBoard + 1] = settings.mcuKind;
+  LoadFactoryControls();
+
+  std::fill(memory.begin() + kHeader, memory.begin() + kHeaderEnd + 1, 0xFF);
+  const std::vector<uint8_t> header = BuildBootDataHeader(settings.header);
+  std::copy(header.begin(), header.end(), memory.begin() + kHeader);
+  const CalibrationSettings& c = settings.calibration;
+  PutWord(kCalibration, c.width);
+  PutWord(kCalibration + 2, c.height);
+  uint16_t at = kCalibration + 4;
+  for (const float* values : {c.focalLength.data(), c.principalPoint.data()}) {
+    for (int i = 0; i < 2; ++i, at += 4) {
+      PutWord(at, FloatBits(values[i]) >> 16);
+      PutWord(at + 2, FloatBits(values[i]) & 0xFFFF);
+    }
+  }
+  for (float value : {c.radial[0], c.radial[1], c.radial[2], c.tangential[0], c.tangential[1]}) {
+    PutWord(at, FloatBits(value) >> 16);
+    PutWord(at + 2, FloatBits(value) & 0xFFFF);
+    at += 4;
+  }
+
+  isp.HoldInReset(false);
+  isp.PowerUp();
+  StoreProfile(profile);
+  if (ProfileIntact(profile)) {
+    ApplyProfile(profile,
+                 [this](RegisterSpace s, uint16_t a, uint16_t v) { WriteForProfile(s, a, v); });
+  }
+  if (imu) imu->PowerUp();
+  timestampBase = lastRefresh = clock();
+  frameCount = framePhase = 0;
+  bslMode = 0;
+  pointerSet = pointerInIsp = false;
+  pointer = 0;
+  checkRunning = false;
+  active = settings.active;
+}
+
+void ModuleController::LoadFactoryControls() {
+  PutWord(kWidth, settings.width);
+  PutWord(kHeight, settings.height);
+  PutWord(kFormat, settings.pixelCode);
+  for (const auto& [address, value] : kFactoryControls) PutWord(address, value);
+  PutWord(0x317E, settings.header.mipiDataRate);
+}
+
+bool ModuleController::Plan(std::vector<I2cMessage>& messages, std::vector<Access>& plan) const {
+  uint32_t at = pointer;
+  bool inIsp = pointerInIsp;
+  bool set = pointerSet;
+  for (I2cMessage& message : messages) {
+    if (!message.read) {
+      if (message.data.empty()) continue;  // an address probe
+      const size_t length = message.data[0] == kIspPrefix ? 4 : 2;
+      if (message.data.size() < length || (length == 4 && message.data[1] != 0)) return false;
+      inIsp = length == 4;
+      at = message.data[length - 2] << 8 | message.data[length - 1];
+      set = true;
+      const size_t count = message.data.size() - length;
+      if (inIsp ? (isp.InReset() || count % 2 != 0) : !AllMapped(at, std::max<size_t>(count, 1))) {
+        return false;
+      }
+      plan.push_back({&message, inIsp, static_cast<uint16_t>(at), length});
+      at += count;
+    } else {
+      if (!set || message.data.empty()) return false;
+      if (inIsp ? isp.InReset() : !Contains(kMapped, at)) return false;
+      plan.push_back({&message, inIsp, static_cast<uint16_t>(at), 0});
+      at += message.data.size();
+    }
+  }
+  return true;
+}
+
+bool ModuleController::Transfer(std::vector<I2cMessage>& messages) {
+  std::lock_guard lock(mutex);
+  // In loader mode the application and its registers are gone.
+  if (bslMode != 0) return false;
+  std::vector<Access> plan;
+  if (!Plan(messages, plan)) return false;
+  Refresh(clock());
+  for (const Access& access : plan) {
+    std::vector<uint8_t>& data = access.message->data;
+    if (!access.message->read) {
+      const size_t count = data.size() - access.dataOffset;
+      if (access.isp) {
+        for (size_t i = 0; i < count; i += 2) {
+          isp.Write(static_cast<uint16_t>(access.address + i),
+                    static_cast<uint16_t>(data[access.dataOffset + i] << 8 |
+                                          data[access.dataOffset + i + 1]));
+        }
+      } else {
+        WriteOwn(access.address, data.data() + access.dataOffset, count);
+      }
+    } else if (access.isp) {
+      for (size_t i = 0; i < data.size(); ++i) {
+        const uint16_t word = isp.Read(static_cast<uint16_t>(access.address + (i & ~size_t{1})));
+        data[i] = static_cast<uint8_t>(i % 2 == 0 ? word >> 8 : word);
+      }
+    } else {
+      Refresh(clock());
+      ReadOwn(access.address, data.data(), data.size());
+    }
+    pointer = static_cast<uint16_t>(access.address + data.size() - access.dataOffset);
+    pointerInIsp = access.isp;
+    pointerSet = true;
+  }
+  return true;
+}
+
+void ModuleController::WriteOwn(uint16_t address, const uint8_t* data, size_t count) {
+  std::set<uint16_t> words;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t at = static_cast<uint16_t>(address + i);
+    if (!Contains(kWritable, at)) continue;
+    memory[at] = data[i];
+    words.insert(at & 0xFFFE);
+  }
+  for (uint16_t word : words) WordWritten(word);
+}
+
+void ModuleController::ReadOwn(uint16_t address, uint8_t* data, size_t count) const {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t at = address + i;
+    data[i] = at < memory.size() && Contains(kMapped, at) ? memory[at] : 0xFF;
+  }
+}
+
+void ModuleController::WordWritten(uint16_t address) {
+  const uint16_t value = GetWord(address);
+  switch (address) {
+    case kCheck:
+      if ((value & 0xFF) == 1) {
+        checkRunning = true;
+        checkStarted = clock();
+        memory[kCheck] = 0x01;
+      }
+      break;
+    case kProfileFlag: SetProfileFlagLocked(static_cast<uint8_t>(value >> 8)); break;
+    case kReset:
+      // The reset bits clear themselves; a module in standby ignores them.
+      if (active && (value & kResetTimestamp)) timestampBase = clock();
+      if (active && (value & kResetFrameCount)) frameCount = framePhase = 0;
+      PutWord(kReset, value & ~(kResetTimestamp | kResetFrameCount));
+      break;
+    case kImuControl:
+      if (imu) imu->Control(value);
+      break;
+    case kImuSelfTest:
+      if (imu) imu->SetSelfTest(static_cast<uint8_t>(value));
+      break;
+    default: break;
+  }
+}
+
+void ModuleController::Refresh(nanoseconds now) {
+  if (active && now > lastRefresh) {
+    framePhase += static_cast<uint64_t>((now - lastRefresh).count()) * memory[kFrameRate + 1];
+    frameCount += framePhase / 1000000000;
+    framePhase %= 1000000000;
+  }
+  lastRefresh = std::max(lastRefresh, now);
+
+  const nanoseconds elapsed = now - timestampBase;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const uint64_t fraction = (static_cast<uint64_t>((elapsed - seconds).count()) << 32) / 1000000000;
+  PutWord(kTimestamp, static_cast<uint16_t>(seconds.count() >> 16));
+  PutWord(kTimestamp + 2, static_cast<uint16_t>(seconds.count()));
+  PutWord(kTimestamp + 4, static_cast<uint16_t>(fraction >> 16));
+  PutWord(kTimestamp + 6, static_cast<uint16_t>(fraction));
+  PutWord(kFrameCount, static_cast<uint16_t>((frameCount & 0xFF) << 8));
+
+  const uint16_t mode = GetWord(kExposureMode);
+  const uint32_t lowest = GetLong(kExposureMinimum);
+  const uint32_t highest = GetLong(kExposureMaximum);
+  const uint32_t exposure = mode == kAutoExposure
+                                ? std::min(std::max(kAutoExposureTarget, lowest), highest)
+                                : GetLong(kExposure);
+  PutWord(kCurrentExposure, static_cast<uint16_t>(exposure >> 16));
+  PutWord(kCurrentExposure + 2, static_cast<uint16_t>(exposure));
+  PutWord(kCurrentGain, mode == kManualExposure ? memory[kGain + 1] : kAutoGain);
+  PutWord(kWorkMode, active ? 0x0100 : 0x0000);
+  if (checkRunning && now - checkStarted >= kCheckDuration) {
+    PutWord(kCheck, settings.productCheckStatus);
+    checkRunning = false;
+  }
+  memory[kProfileFlag] = memory[kProfileAddress];
+
+  if (!imu) return;
+  PutWord(kImuControl, imu->Status());
+  const ImuSample sample = imu->Sample();
+  for (int axis = 0; axis < 3; ++axis) {
+    PutWord(kImuAcceleration + 4 * axis + 2, static_cast<uint16_t>(sample.acceleration[axis]));
+    PutWord(kImuRotation + 4 * axis + 2, static_cast<uint16_t>(sample.rotation[axis]));
+  }
+  PutWord(kImuTemperature + 2, static_cast<uint16_t>(sample.temperature));
+  PutWord(kImuSensorTime, static_cast<uint16_t>(sample.sensorTime >> 16));
+  PutWord(kImuSensorTime + 2, static_cast<uint16_t>(sample.sensorTime));
+  const std::array<uint8_t, 28> unit = imu->ProcessingUnit();
+  std::copy(unit.begin(), unit.end(), memory.begin() + kImuProcessingUnit);
+}
+
+void ModuleController::SetProfileFlag(uint8_t flag) {
+  std::lock_guard lock(mutex);
+  SetProfileFlagLocked(flag);
+}
+
+void ModuleController::SetProfileFlagLocked(uint8_t flag) {
+  ProfileRecord record = ProfileLocked();
+  if (flag == 1) {
+    CaptureProfile(record, [this](RegisterSpace s, uint16_t a) { return ReadForProfile(s, a); });
+  } else if (flag == 2) {
+    record = factoryProfile;
+  }
+  record[0] = flag;
+  SealProfile(record);
+  StoreProfile(record);
+}
+
+void ModuleController::SetBslMode(uint8_t mode) {
+  std::lock_guard lock(mutex);
+  bslMode = mode;
+}
+
+uint8_t ModuleController::BslMode() const {
+  std::lock_guard lock(mutex);
+  return bslMode;
+}
+
+void ModuleController::HoldIspInReset(bool held) {
+  std::lock_guard lock(mutex);
+  isp.HoldInReset(held);
+}
+
+void ModuleController::SetActive(bool on) {
+  std::lock_guard lock(mutex);
+  Refresh(clock());
+  active = on;
+}
+
+void ModuleController::SetStreamFormat(uint16_t width, uint16_t height, uint8_t pixelCode) {
+  std::lock_guard lock(mutex);
+  PutWord(kWidth, width);
+  PutWord(kHeight, height);
+  PutWord(kFormat, pixelCode);
+}
+
+std::vector<uint8_t> ModuleController::Peek(uint16_t address, size_t count) {
+  std::lock_guard lock(mutex);
+  Refresh(clock());
+  std::vector<uint8_t> bytes(count);
+  ReadOwn(address, bytes.data(), count);
+  return bytes;
+}
+
+uint16_t ModuleController::Word(uint16_t address) {
+  const std::vector<uint8_t> bytes = Peek(address, 2);
+  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+ProfileRecord ModuleController::Profile() const {
+  std::lock_guard lock(mutex);
+  return ProfileLocked();
+}
+
+uint16_t ModuleController::IspRegister(uint16_t address) const {
+  std::lock_guard lock(mutex);
+  return isp.Read(address);
+}
+
+std::map<uint16_t, uint16_t> ModuleController::SensorRegisters() const {
+  std::lock_guard lock(mutex);
+  return isp.Sensor().Registers();
+}
+
+void ModuleController::SetIspTransferStuck(bool stuck) {
+  std::lock_guard lock(mutex);
+  isp.SetTransferStuck(stuck);
+}
+
+ProfileRecord ModuleController::ProfileLocked() const {
+  ProfileRecord record{};
+  std::copy_n(memory.begin() + kProfileAddress, kProfileSize, record.begin());
+  return record;
+}
+
+void ModuleController::StoreProfile(const ProfileRecord& record) {
+  std::copy(record.begin(), record.end(), memory.begin() + kProfileAddress);
+}
+
+uint16_t ModuleController::ReadForProfile(RegisterSpace space, uint16_t address) const {
+  return space == RegisterSpace::Isp ? isp.Read(address) : GetWord(address);
+}
+
+void ModuleController::WriteForProfile(RegisterSpace space, uint16_t address, uint16_t value) {
+  if (space == RegisterSpace::Isp) {
+    isp.Write(address, value);
+  } else {
+    PutWord(address, value);
+  }
+}
+
+void ModuleController::PutWord(uint16_t address, uint16_t value) {
+  memory[address] = static_cast<uint8_t>(value >> 8);
+  memory[address + 1] = static_cast<uint8_t>(value);
+}
+
+uint16_t ModuleController::GetWord(uint16_t address) const {
+  return static_cast<uint16_t>(memory[address] << 8 | memory[address + 1]);
+}
+
+uint32_t ModuleController::GetLong(uint16_t address) const {
+  return uint32_t{GetWord(address)} << 16 | GetWord(address + 2);
+}
+
+}  // namespace ox::virt
