@@ -2,4 +2,7 @@
 #pragma once
 
 #include <orvanesdk/OxApi.h>
+#include <orvanesdk/OxHeaders.h>
+#include <orvanesdk/OxMaker.h>
+#include <orvanesdk/OxMakerTypes.h>
 #include <orvanesdk/OxTypes.h>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "camera/OxGenericCamera.h"
+#include "camera/OxQBSCamera.h"
 #include "configuration/OxReadConfig.h"
 #include "discovery/InterfaceNamedProducts.h"
 #include "log/OxLogger.h"
@@ -72,6 +73,7 @@ OxCameraManagerLinux::CameraClass OxCameraManagerLinux::CameraClassFor(const cam
 
 std::shared_ptr<OxCamera> OxCameraManagerLinux::MakeCamera(const cameraInfo& record) {
   const CameraClass cameraClass = CameraClassFor(record);
+  if (cameraClass == CameraClass::QBS) return std::make_shared<OxQBSCamera>(record);
   if (cameraClass != CameraClass::Generic) {
     // The maker cameras' own classes are not part of this build yet; their
     // modules still stream and answer the standard UVC controls.

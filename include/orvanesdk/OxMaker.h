@@ -1,0 +1,125 @@
+// Entry points of the maker's cameras: ISP image properties, sensor and
+// register access, bridge and module information, timestamps and frame
+// counters, IMU data, calibration and the on-sensor profile.
+//
+// Every entry point takes the camera handle first. An empty handle is
+// reported as "<entry point>: Invalid Camera Pointer", a camera without the
+// operation as "<device name>: Cannot Support this Function: <entry point>";
+// both give -1.
+#pragma once
+
+#include <orvanesdk/OxExport.h>
+#include <orvanesdk/OxMakerTypes.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OxCamera;
+
+// --- ISP image properties ------------------------------------------------------
+
+/// Sets a property from its public integer value (real properties scaled,
+/// see OX_ISP_IMAGE_PROPERTIES). Values outside the camera's range are
+/// refused before the device is touched.
+ORVANESDK_API int OxSetISPImageProcessing(std::shared_ptr<OxCamera> camera,
+                                          OX_ISP_IMAGE_PROPERTIES property, int value);
+/// Reads a property; `automatic` is 1 while the ISP controls the value.
+ORVANESDK_API int OxGetISPImageProcessing(std::shared_ptr<OxCamera> camera,
+                                          OX_ISP_IMAGE_PROPERTIES property, int& value,
+                                          int& automatic);
+ORVANESDK_API int OxGetISPImageProcessingRange(std::shared_ptr<OxCamera> camera,
+                                               OX_ISP_IMAGE_PROPERTIES property, int& min, int& max,
+                                               int& step, int& def);
+/// Restores every property to its default.
+ORVANESDK_API int OxSetISPImageProcessingDefault(std::shared_ptr<OxCamera> camera);
+
+// --- sensor and stream state ---------------------------------------------------
+
+ORVANESDK_API int OxGetThroughPut(std::shared_ptr<OxCamera> camera, uint16_t& value);
+ORVANESDK_API int OxSetThroughPut(std::shared_ptr<OxCamera> camera, uint16_t value);
+ORVANESDK_API int OxGetMaxFPS(std::shared_ptr<OxCamera> camera, uint8_t& fps);
+ORVANESDK_API int OxSetMaxFPS(std::shared_ptr<OxCamera> camera, uint8_t fps);
+ORVANESDK_API int OxGetCurrentGain(std::shared_ptr<OxCamera> camera, uint8_t& gain);
+/// Current exposure time in microseconds.
+ORVANESDK_API int OxGetCurrentExposure(std::shared_ptr<OxCamera> camera, uint32_t& exposure);
+ORVANESDK_API int OxGetFrameCount(std::shared_ptr<OxCamera> camera, uint8_t& count);
+ORVANESDK_API int OxResetFrameCount(std::shared_ptr<OxCamera> camera);
+/// Sensor timestamp in seconds.
+ORVANESDK_API int OxGetTimestamp(std::shared_ptr<OxCamera> camera, float& seconds);
+ORVANESDK_API int OxResetTimestamp(std::shared_ptr<OxCamera> camera);
+ORVANESDK_API int OxGetSensorWorkMode(std::shared_ptr<OxCamera> camera, OX_SENSOR_MODE& mode);
+/// Size and pixel format ("UYVY", "MJPG" or "Unknown") the sensor delivers.
+ORVANESDK_API int OxGetSensorFormat(std::shared_ptr<OxCamera> camera, int& width, int& height,
+                                    std::string& format);
+
+// --- register access -----------------------------------------------------------
+
+/// 16-bit register of the AP1302 ISP.
+ORVANESDK_API int OxAP1302I2CRead(std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t& value);
+ORVANESDK_API int OxAP1302I2CWrite(std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t value);
+/// Register of the image sensor behind the AP1302.
+ORVANESDK_API int OxAP1302SensorRegisterRead(std::shared_ptr<OxCamera> camera, uint16_t sensor,
+                                             uint16_t reg, uint16_t& value);
+ORVANESDK_API int OxAP1302SensorRegisterWrite(std::shared_ptr<OxCamera> camera, uint16_t sensor,
+                                              uint16_t reg, uint16_t value);
+ORVANESDK_API int OxGetSensorUniqueID(std::shared_ptr<OxCamera> camera, std::string& id);
+/// Reads `length` bytes from the I2C device at 7-bit `address` behind the
+/// camera's bridge or on its bus; `regLength` is the register-address width
+/// in bytes (0, 1 or 2).
+ORVANESDK_API int OxGenericI2CRead(std::shared_ptr<OxCamera> camera, uint8_t address,
+                                   uint8_t regLength, uint32_t reg, uint16_t length,
+                                   uint8_t* buffer);
+ORVANESDK_API int OxGenericI2CWrite(std::shared_ptr<OxCamera> camera, uint8_t address,
+                                    uint8_t regLength, uint32_t reg, uint16_t length,
+                                    uint8_t* buffer);
+
+// --- module information, calibration, product data ------------------------------
+
+/// Firmware version of the module's microcontroller.
+ORVANESDK_API int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& version);
+ORVANESDK_API int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& type);
+ORVANESDK_API int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& product,
+                                 std::string& color);
+ORVANESDK_API int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& intrinsics);
+ORVANESDK_API int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics intrinsics);
+ORVANESDK_API int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string path);
+ORVANESDK_API int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string path);
+/// Writes the module's register image (sensor configuration) to `path`.
+ORVANESDK_API int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path);
+
+// --- on-sensor profile -----------------------------------------------------------
+
+ORVANESDK_API int OxGetOSPProfileConfig(std::shared_ptr<OxCamera> camera, std::string& json);
+ORVANESDK_API int OxGetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG& flag);
+ORVANESDK_API int OxSetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG flag);
+/// Restores the ISP defaults, then marks the stored profile for reset.
+ORVANESDK_API int OxResetOSPProfileConfig(std::shared_ptr<OxCamera> camera);
+
+// --- IMU (QBM and ZEPM modules) ---------------------------------------------------
+
+ORVANESDK_API int OxEnableIMUMode(std::shared_ptr<OxCamera> camera, OX_IMU_MODE mode);
+ORVANESDK_API int OxRebootIMUMode(std::shared_ptr<OxCamera> camera, OX_IMU_MODE mode);
+/// Appends X, Y and Z acceleration in mg to `values`.
+ORVANESDK_API int OxGetIMUAccData(std::shared_ptr<OxCamera> camera, std::vector<float>& values,
+                                  OX_IMU_SELF_TEST_MODE mode);
+/// Appends X, Y and Z angular rate in degrees per second to `values`.
+ORVANESDK_API int OxGetIMUGyrData(std::shared_ptr<OxCamera> camera, std::vector<float>& values,
+                                  OX_IMU_SELF_TEST_MODE mode);
+/// IMU temperature in degrees Celsius.
+ORVANESDK_API int OxGetIMUTemperature(std::shared_ptr<OxCamera> camera, float& celsius);
+/// IMU clock in seconds.
+ORVANESDK_API int OxGetIMUSensorTime(std::shared_ptr<OxCamera> camera, float& seconds);
+ORVANESDK_API int OxGetISPUData(std::shared_ptr<OxCamera> camera, OxImuIspu& data);
+
+// --- USB bridge (QBI, QBS, QBM) ------------------------------------------------------
+
+/// Bridge firmware version, such as "24.03.05.01".
+ORVANESDK_API int OxGetUSBFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& version);
+/// Resets the USB camera; it drops off the bus and comes back.
+ORVANESDK_API int OxResetUVC(std::shared_ptr<OxCamera> camera);
+/// Sends the bridge into its bootloader for reprogramming.
+ORVANESDK_API int OxGotoUSBProgramMode(std::shared_ptr<OxCamera> camera);
+/// Deprecated name of OxGotoUSBProgramMode.
+ORVANESDK_API int OxGotoFX3ProgramMode(std::shared_ptr<OxCamera> camera);

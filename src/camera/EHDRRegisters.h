@@ -1,0 +1,47 @@
+// The extended-HDR settings of the AP1302, reached through the owning
+// camera's AP1302I2CRead/AP1302I2CWrite: mode, the minimum and maximum
+// number of exposures, the exposure ratios and the tone-mapping weight and
+// limit. Each setter refuses a value that would cross its partner setting.
+#pragma once
+
+#include <cstdint>
+
+#include "camera/RangeCheck.h"
+
+class OxOrvaneCamera;
+
+class EHDRRegisters {
+ public:
+  explicit EHDRRegisters(OxOrvaneCamera& camera);
+
+  int GeteHDRMode(int& value, int& autoFlag);
+  int SeteHDRMode(int value);
+  int GeteHDRMinimum(int& value, int& autoFlag);
+  int SeteHDRMinimum(int value);
+  int GeteHDRMaximum(int& value, int& autoFlag);
+  int SeteHDRMaximum(int value);
+  int GeteHDRRatioMin(int& value, int& autoFlag);
+  int SeteHDRRatioMin(int value);
+  int GeteHDRRatioMax(int& value, int& autoFlag);
+  int SeteHDRRatioMax(int value);
+  int GeteHDRAtmWeight(double& value, int& autoFlag);
+  int SeteHDRAtmWeight(double value);
+  int GeteHDRAtmMax(double& value, int& autoFlag);
+  int SeteHDRAtmMax(double value);
+
+  template <typename T>
+  struct PairedSetting;
+
+ private:
+  // False (and logged as "<what> is not supported on this device.") when
+  // the camera's sensor has no eHDR.
+  bool Supported(OxCallSite site, const char* what) const;
+  template <typename T>
+  int ReadSetting(uint16_t reg, T& value);
+  template <typename T>
+  int GetPaired(OxCallSite site, const PairedSetting<T>& setting, T& value, int& autoFlag);
+  template <typename T>
+  int SetPaired(OxCallSite site, const PairedSetting<T>& setting, T value);
+
+  OxOrvaneCamera& camera;
+};

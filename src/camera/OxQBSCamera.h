@@ -1,0 +1,118 @@
+// QBS USB cameras, and QBM cameras (QBS hardware with an IMU, told apart by
+// the record's product type). The ISP properties are registers of the
+// module controller at 0x48 in the 0x3100 block; the eHDR settings are
+// AP1302 registers that the controller forwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "camera/EHDRRegisters.h"
+#include "camera/ModuleController.h"
+#include "camera/OxOrvaneUVCCamera.h"
+
+class OxQBSCamera : public OxOrvaneUVCCamera {
+ public:
+  explicit OxQBSCamera(const cameraInfo& info);
+
+  int GetCurrentGain(uint8_t& gain) override;
+  int GetCurrentExposure(uint32_t& exposure) override;
+  int GetMaxFPS(uint8_t& fps) override;
+  int SetMaxFPS(uint8_t fps) override;
+  int GetThroughPut(uint16_t& value) override;
+  int SetThroughPut(uint16_t value) override;
+  int GetBSLMode(uint8_t& mode) override;
+  int SetBSLMode(uint8_t mode) override;
+  // 16-bit AP1302 registers, forwarded by the controller.
+  int AP1302I2CRead(uint16_t reg, uint16_t& value) override;
+  int AP1302I2CWrite(uint16_t reg, uint16_t value) override;
+
+  int GetExposureMode(int& value, int& autoFlag) override;
+  int SetExposureMode(int value) override;
+  int GetExposure(int& value, int& autoFlag) override;
+  int SetExposure(int value) override;
+  int GetExposureMinimum(int& value, int& autoFlag) override;
+  int SetExposureMinimum(int value) override;
+  int GetExposureMaximum(int& value, int& autoFlag) override;
+  int SetExposureMaximum(int value) override;
+  int GetGain(int& value, int& autoFlag) override;
+  int SetGain(int value) override;
+  int GetBacklightCompensation(double& value, int& autoFlag) override;
+  int SetBacklightCompensation(double value) override;
+  int GetWhiteBalanceMode(int& value, int& autoFlag) override;
+  int SetWhiteBalanceMode(int value) override;
+  int GetWhiteBalanceTemperature(int& value, int& autoFlag) override;
+  int SetWhiteBalanceTemperature(int value) override;
+  int GetBrightness(double& value, int& autoFlag) override;
+  int SetBrightness(double value) override;
+  int GetGamma(double& value, int& autoFlag) override;
+  int SetGamma(double value) override;
+  int GetSaturation(double& value, int& autoFlag) override;
+  int SetSaturation(double value) override;
+  int GetContrast(double& value, int& autoFlag) override;
+  int SetContrast(double value) override;
+  int GetSharpness(double& value, int& autoFlag) override;
+  int SetSharpness(double value) override;
+  int GetDenoise(double& value, int& autoFlag) override;
+  int SetDenoise(double value) override;
+  int GetDigitalZoom(double& value, int& autoFlag) override;
+  int SetDigitalZoom(double value) override;
+  int GetPan(double& value, int& autoFlag) override;
+  int SetPan(double value) override;
+  int GetTilt(double& value, int& autoFlag) override;
+  int SetTilt(double value) override;
+  int GetSpecialEffects(int& value, int& autoFlag) override;
+  int SetSpecialEffects(int value) override;
+  int GetFlip(int& value, int& autoFlag) override;
+  int SetFlip(int value) override;
+  int GetJPEGQuality(int& value, int& autoFlag) override;
+  int SetJPEGQuality(int value) override;
+  int GetFlickMode(int& value, int& autoFlag) override;
+  int SetFlickMode(int value) override;
+
+  int GetTimestamp(float& seconds) override;
+  int ResetTimestamp() override;
+  int GetFrameCount(uint8_t& count) override;
+  int ResetFrameCount() override;
+
+  int GetTriggerMode(int& value, int& autoFlag) override;
+  int SetTriggerMode(int value) override;
+  int GeteHDRMode(int& value, int& autoFlag) override;
+  int SeteHDRMode(int value) override;
+  int GeteHDRMinimum(int& value, int& autoFlag) override;
+  int SeteHDRMinimum(int value) override;
+  int GeteHDRMaximum(int& value, int& autoFlag) override;
+  int SeteHDRMaximum(int value) override;
+  int GeteHDRRatioMin(int& value, int& autoFlag) override;
+  int SeteHDRRatioMin(int value) override;
+  int GeteHDRRatioMax(int& value, int& autoFlag) override;
+  int SeteHDRRatioMax(int value) override;
+  int GeteHDRAtmWeight(double& value, int& autoFlag) override;
+  int SeteHDRAtmWeight(double value) override;
+  int GeteHDRAtmMax(double& value, int& autoFlag) override;
+  int SeteHDRAtmMax(double value) override;
+
+  int ExportSensorConfig(std::string path) override;
+  int GetSensorWorkMode(OX_SENSOR_MODE& mode) override;
+
+  int EnableIMUMode(OX_IMU_MODE mode) override;
+  int RebootIMUMode(OX_IMU_MODE mode) override;
+  int GetIMUAccData(std::vector<float>& values, OX_IMU_SELF_TEST_MODE mode) override;
+  int GetIMUGyrData(std::vector<float>& values, OX_IMU_SELF_TEST_MODE mode) override;
+  int GetISPUData(OxImuIspu& data) override;
+  int GetIMUTemperature(float& celsius) override;
+  int GetIMUSensorTime(float& seconds) override;
+
+ private:
+  // The exposure mode as the flags of the exposure getters see it: a word
+  // in no entry of the map counts as manual.
+  int CurrentExposureMode(int& mode);
+  int SetAutoGainMode();
+  int GetExposureLimit(uint16_t reg, int& value, int& autoFlag);
+
+  static constexpr uint8_t kBSLModeSelector = 12;
+
+  ModuleController controller;
+  EHDRRegisters eHDR;
+};
