@@ -9,6 +9,7 @@
 #include <orvanesdk/OxExport.h>
 #include <orvanesdk/OxTypes.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,10 +60,23 @@ ORVANESDK_API int OxStartStreaming(std::shared_ptr<OxCamera> camera);
 ORVANESDK_API int OxStopStreaming(std::shared_ptr<OxCamera> camera);
 /// Waits up to `timeoutMs` for a frame newer than the last one delivered and
 /// copies it to `buffer`, storing its length in `size`. The buffer must hold
-/// the largest frame of the selected format; prefer the bounded overload.
-/// Returns an OX_FRAME_RESULT.
+/// the largest frame of the selected format (width x height x bytes per pixel
+/// for raw formats; an MJPG frame's size varies): its size is not known here,
+/// so prefer the bounded overload below. Returns an OX_FRAME_RESULT:
+/// OX_FRAME_OK, OX_FRAME_TIMEOUT (also at once with a time-out of 0 when no
+/// new frame is there), OX_FRAME_PAUSED, OX_FRAME_ERROR (also for an empty
+/// handle, a camera not open or not streaming, a null buffer or size) or
+/// OX_FRAME_CORRUPTED (the frame is dropped; the next call waits for a new
+/// one). `size` is only written with OX_FRAME_OK.
 ORVANESDK_API int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, int* size,
                              uint16_t timeoutMs);
+/// The same with the buffer's size: `capacity` bytes at `buffer`. A frame
+/// longer than that is refused with OX_FRAME_TOO_SMALL: nothing is written to
+/// the buffer, `size` receives the frame's length so that the caller can make
+/// room, and the frame is kept, so that the next call (even with a time-out
+/// of 0) delivers that same frame into a buffer that holds it.
+ORVANESDK_API int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, size_t capacity,
+                             int* size, uint16_t timeoutMs);
 /// Hands out one frame as a DMA-buf descriptor (MIPI maker cameras only).
 ORVANESDK_API int OxGetImageFd(std::shared_ptr<OxCamera> camera, int* fd, uint16_t timeoutMs);
 /// Gives back a descriptor from OxGetImageFd.

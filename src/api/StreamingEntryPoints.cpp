@@ -34,6 +34,13 @@ int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, int* size, uin
       OX_FRAME_ERROR);
 }
 
+int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, size_t capacity, int* size,
+               uint16_t timeoutMs) {
+  return WithCamera(
+      __func__, camera,
+      [&](OxCamera& c) { return c.GetImage(buffer, capacity, size, timeoutMs); }, OX_FRAME_ERROR);
+}
+
 int OxGetImageFd(std::shared_ptr<OxCamera> camera, int* fd, uint16_t timeoutMs) {
   return WithCamera(
       __func__, camera, [&](OxCamera& c) { return c.GetImageFd(fd, timeoutMs); }, OX_FRAME_ERROR);

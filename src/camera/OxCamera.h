@@ -26,6 +26,12 @@ class OxCamera {
   virtual int GetImage(uint8_t* /*buffer*/, int* /*size*/, uint16_t /*timeoutMs*/) {
     return OX_FRAME_ERROR;
   }
+  // GetImage into a buffer of `capacity` bytes, which refuses a larger frame
+  // with OX_FRAME_TOO_SMALL (CameraStreamer).
+  virtual int GetImage(uint8_t* /*buffer*/, size_t /*capacity*/, int* /*size*/,
+                       uint16_t /*timeoutMs*/) {
+    return OX_FRAME_ERROR;
+  }
   virtual int GetImageFd(int* /*fd*/, uint16_t /*timeoutMs*/) { return OX_FRAME_ERROR; }
   virtual int ReleaseImageFd(int /*fd*/) { return -1; }
   virtual int SetFormat(OxFormat /*format*/) { return -1; }

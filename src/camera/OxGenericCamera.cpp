@@ -78,6 +78,11 @@ int OxGenericCamera::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
                   : NotOpen(__func__, __LINE__, OX_FRAME_ERROR);
 }
 
+int OxGenericCamera::GetImage(uint8_t* buffer, size_t capacity, int* size, uint16_t timeoutMs) {
+  return streamer ? streamer->GetImage(buffer, capacity, size, timeoutMs)
+                  : NotOpen(__func__, __LINE__, OX_FRAME_ERROR);
+}
+
 int OxGenericCamera::SetFormat(OxFormat format) {
   return streamer ? streamer->SetFormat(format) : NotOpen(__func__, __LINE__, -1);
 }

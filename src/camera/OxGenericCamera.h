@@ -24,6 +24,7 @@ class OxGenericCamera : public OxCamera {
   // OX_FRAME_ERROR from GetImage.
   int GetFormatList(std::vector<OxFormat>& list) override;
   int GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) override;
+  int GetImage(uint8_t* buffer, size_t capacity, int* size, uint16_t timeoutMs) override;
   int SetFormat(OxFormat format) override;
   int StartStreaming() override;
   int StopStreaming() override;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "virtual/gst/OxVirtualSrc.h"
+
 namespace ox::virt {
 namespace {
 
@@ -43,6 +45,8 @@ GstElement* MakeBoardElement(const std::string& factory, const std::string& name
   const char* elementName = name.empty() ? nullptr : name.c_str();
   const auto standIn = StandIns().find(factory);
   if (standIn == StandIns().end()) return gst_element_factory_make(factory.c_str(), elementName);
+  // Called directly, so that a static link of the library keeps the source.
+  RegisterVirtualSource();
 
   GstElementFactory* found = gst_element_factory_find(standIn->second.c_str());
   if (!found) {

@@ -1,0 +1,288 @@
+// Streaming a USB camera of the default virtual board through the public
+// API: format selection, start and stop, and the frame hand-over with its
+// result codes.
+#include <gtest/gtest.h>
+#include <orvanesdk/OxApi.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "support/LogCapture.h"
+#include "virtual/Board.h"
+#include "virtual/gst/OxVirtualSrc.h"
+
+namespace {
+
+constexpr const char* kWebcam = "/dev/video0";  // "HD Webcam": YUYV and MJPG
+// Long enough for a frame of a live 30 fps camera even on a loaded machine;
+// a test that gets its frame does not wait this long.
+constexpr uint16_t kFrameWaitMs = 5000;
+
+std::shared_ptr<OxCamera> CameraAt(const std::string& devicePath) {
+  std::vector<std::string> names;
+  const int count = OxDiscoverCameraDevices(names);
+  for (int index = 0; index < count; ++index) {
+    auto camera = OxInitialCameraDevice(index);
+    std::string path;
+    if (camera && OxGetDevicePath(camera, path) == 0 && path == devicePath) return camera;
+  }
+  return nullptr;
+}
+
+size_t RawFrameBytes(const OxFormat& format) {
+  return static_cast<size_t>(format.width) * format.height * 2;  // YUY2
+}
+
+class StreamingApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+    ox::platform::Install(ox::virt::LoadDefaultBoard());
+    camera = CameraAt(kWebcam);
+    ASSERT_TRUE(camera) << "no camera at " << kWebcam;
+    ASSERT_EQ(OxOpen(camera), 0);
+    ASSERT_EQ(OxGetFormatList(camera, formats), 0);
+    ASSERT_FALSE(Modes(OX_IMAGE_FORMAT_YUY2).empty());
+    ASSERT_FALSE(Modes(OX_IMAGE_FORMAT_MJPG).empty());
+    frame.resize(LargestRawFrame());
+  }
+
+  // The camera's modes of one format, smallest first.
+  std::vector<OxFormat> Modes(int32_t format) const {
+    std::vector<OxFormat> modes;
+    std::copy_if(formats.begin(), formats.end(), std::back_inserter(modes),
+                 [&](const OxFormat& mode) { return mode.format == format; });
+    std::stable_sort(modes.begin(), modes.end(), [](const OxFormat& a, const OxFormat& b) {
+      return a.width * a.height < b.width * b.height;
+    });
+    return modes;
+  }
+  OxFormat SmallestRaw() const { return Modes(OX_IMAGE_FORMAT_YUY2).front(); }
+  size_t LargestRawFrame() const {
+    size_t largest = 0;
+    for (const OxFormat& mode : formats) largest = std::max(largest, RawFrameBytes(mode));
+    return largest;
+  }
+
+  void Stream(const OxFormat& mode) {
+    ASSERT_EQ(OxSetFormat(camera, mode), 0);
+    ASSERT_EQ(OxStartStreaming(camera), 0);
+  }
+  int Get(uint16_t timeoutMs = kFrameWaitMs) {
+    return OxGetImage(camera, frame.data(), &size, timeoutMs);
+  }
+  std::vector<uint8_t> Delivered() const {
+    return std::vector<uint8_t>(frame.begin(), frame.begin() + size);
+  }
+
+  std::shared_ptr<OxCamera> camera;
+  std::vector<OxFormat> formats;
+  std::vector<uint8_t> frame;
+  int size = 0;
+  LogCapture log;
+};
+
+TEST_F(StreamingApi, DeliversWholeFramesOfTheSelectedMode) {
+  const OxFormat mode = SmallestRaw();
+  Stream(mode);
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  EXPECT_EQ(static_cast<size_t>(size), RawFrameBytes(mode));
+  const auto first = Delivered();
+  EXPECT_NE(std::count(first.begin(), first.end(), 0), static_cast<long>(first.size()));
+  EXPECT_EQ(OxStopStreaming(camera), 0);
+}
+
+TEST_F(StreamingApi, AnswersWithoutARunningPipeline) {
+  struct Case {
+    const char* name;
+    bool setFormat;
+    int expected;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"before a format", false, OX_FRAME_ERROR,
+       "Pipeline not initialized, please call OxSetFormat first"},
+      {"format set, not started", true, OX_FRAME_ERROR, "Pipeline is GST_STATE_NULL"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(OxOpen(camera), 0);  // a fresh streamer
+    if (c.setFormat) ASSERT_EQ(OxSetFormat(camera, SmallestRaw()), 0);
+    log.Clear();
+    size = -7;
+    EXPECT_EQ(Get(0), c.expected) << c.name;
+    EXPECT_TRUE(log.Contains(c.message)) << c.name << ": " << log.Text();
+    EXPECT_EQ(size, -7) << c.name;
+  }
+}
+
+TEST_F(StreamingApi, CameraThatIsNotOpenOrMissingHasNoFrames) {
+  ASSERT_EQ(OxClose(camera), 0);
+  EXPECT_EQ(Get(0), OX_FRAME_ERROR);
+  log.Clear();
+  EXPECT_EQ(OxGetImage(nullptr, frame.data(), &size, 0), OX_FRAME_ERROR);
+  EXPECT_TRUE(log.Contains("OxGetImage: Invalid Camera Pointer")) << log.Text();
+}
+
+TEST_F(StreamingApi, DescriptorFramesAreForMipiCamerasOnly) {
+  Stream(SmallestRaw());
+  int fd = -1;
+  EXPECT_EQ(OxGetImageFd(camera, &fd, 0), OX_FRAME_ERROR);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(OxReleaseImageFd(camera, 3), -1);
+}
+
+TEST_F(StreamingApi, MissingBufferOrSizeIsRefused) {
+  Stream(SmallestRaw());
+  EXPECT_EQ(OxGetImage(camera, nullptr, &size, kFrameWaitMs), OX_FRAME_ERROR);
+  EXPECT_EQ(OxGetImage(camera, frame.data(), nullptr, kFrameWaitMs), OX_FRAME_ERROR);
+}
+
+// Each call delivers a frame newer than the one before: a call right after a
+// delivery finds nothing new and returns at once with a time-out of 0; a
+// call that may wait gets the next frame, which differs from the last one
+// (the picture moves).
+TEST_F(StreamingApi, EveryFrameIsDeliveredOnce) {
+  Stream(SmallestRaw());
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  const auto first = Delivered();
+  EXPECT_EQ(Get(0), OX_FRAME_TIMEOUT);
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  EXPECT_NE(Delivered(), first);
+}
+
+TEST_F(StreamingApi, CorruptedFrameIsDroppedAndTheNextCallWaits) {
+  Stream(SmallestRaw());
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  // Every frame from now on is corrupted: at most the one already waiting
+  // in the slot is still whole.
+  ox::virt::CorruptFrames(kWebcam, 1000000);
+  int result = Get();
+  if (result == OX_FRAME_OK) result = Get();
+  EXPECT_EQ(result, OX_FRAME_CORRUPTED);
+  EXPECT_TRUE(log.Contains("Buffer has corruption flag")) << log.Text();
+  EXPECT_EQ(Get(0), OX_FRAME_TIMEOUT);
+
+  ox::virt::CorruptFrames(kWebcam, 0);
+  // Frames that were corrupted before the fault was cleared may still come.
+  do {
+    result = Get();
+  } while (result == OX_FRAME_CORRUPTED);
+  EXPECT_EQ(result, OX_FRAME_OK);
+}
+
+TEST_F(StreamingApi, StoppingTwiceReportsTheSecond) {
+  Stream(SmallestRaw());
+  EXPECT_EQ(OxStopStreaming(camera), 0);
+  log.Clear();
+  EXPECT_EQ(OxStopStreaming(camera), -1);
+  EXPECT_TRUE(log.Contains("Pipeline not initialized (already stopped)")) << log.Text();
+}
+
+TEST_F(StreamingApi, StartAfterStopNeedsAFormat) {
+  const OxFormat mode = SmallestRaw();
+  Stream(mode);
+  ASSERT_EQ(OxStopStreaming(camera), 0);
+  log.Clear();
+  EXPECT_EQ(OxStartStreaming(camera), -1);
+  EXPECT_TRUE(log.Contains("Pipeline not initialized, please call OxSetFormat first"))
+      << log.Text();
+  EXPECT_EQ(Get(0), OX_FRAME_ERROR);
+
+  Stream(mode);
+  EXPECT_EQ(Get(), OX_FRAME_OK);
+}
+
+TEST_F(StreamingApi, FormatChangeWhileStreamingRestartsInTheNewMode) {
+  const auto raw = Modes(OX_IMAGE_FORMAT_YUY2);
+  const OxFormat first = raw.front();
+  const OxFormat second = raw.back();
+  ASSERT_NE(RawFrameBytes(first), RawFrameBytes(second)) << "the camera needs two raw sizes";
+  Stream(first);
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  ASSERT_EQ(static_cast<size_t>(size), RawFrameBytes(first));
+
+  Stream(second);
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  EXPECT_EQ(static_cast<size_t>(size), RawFrameBytes(second));
+}
+
+TEST_F(StreamingApi, CloseWhileStreamingReleasesTheCamera) {
+  const OxFormat mode = SmallestRaw();
+  Stream(mode);
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  EXPECT_EQ(OxClose(camera), 0);
+  EXPECT_EQ(Get(0), OX_FRAME_ERROR);
+
+  ASSERT_EQ(OxOpen(camera), 0);
+  Stream(mode);
+  EXPECT_EQ(Get(), OX_FRAME_OK);
+}
+
+// The call's own copy of the handle keeps the camera alive: dropping the
+// application's last handle while another thread waits for a frame lets
+// that wait finish, and the camera goes away with the call.
+TEST_F(StreamingApi, DroppingTheHandleWhileAFrameIsAwaited) {
+  Stream(SmallestRaw());
+  ASSERT_EQ(Get(), OX_FRAME_OK);
+  const std::weak_ptr<OxCamera> watch = camera;
+  int result = OX_FRAME_ERROR;
+  std::thread waiter(
+      [&, handle = camera] { result = OxGetImage(handle, frame.data(), &size, kFrameWaitMs); });
+  camera.reset();
+  waiter.join();
+  EXPECT_EQ(result, OX_FRAME_OK);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(StreamingApi, ModeTheCameraDoesNotListFailsToStart) {
+  OxFormat unlisted = SmallestRaw();
+  unlisted.width = 1000;
+  unlisted.height = 1000;
+  ASSERT_EQ(OxSetFormat(camera, unlisted), 0);  // the device is only asked on start
+  EXPECT_EQ(OxStartStreaming(camera), -1);
+  EXPECT_TRUE(log.Contains("Failed to start streaming")) << log.Text();
+  EXPECT_EQ(Get(0), OX_FRAME_ERROR);
+  // The failed pipeline is released by the next stop.
+  EXPECT_EQ(OxStopStreaming(camera), 0);
+}
+
+TEST_F(StreamingApi, BoundedCopyRefusesAFrameThatDoesNotFit) {
+  const OxFormat mode = SmallestRaw();
+  const size_t bytes = RawFrameBytes(mode);
+  Stream(mode);
+  std::fill(frame.begin(), frame.end(), 0xA5);
+  size = 0;
+  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes - 1, &size, kFrameWaitMs), OX_FRAME_TOO_SMALL);
+  EXPECT_EQ(static_cast<size_t>(size), bytes);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xA5), static_cast<long>(frame.size()));
+  EXPECT_TRUE(log.Contains("does not fit")) << log.Text();
+
+  // The refused frame is still there for a buffer that holds it.
+  size = 0;
+  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes, &size, 0), OX_FRAME_OK);
+  EXPECT_EQ(static_cast<size_t>(size), bytes);
+  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes, &size, 0), OX_FRAME_TIMEOUT);
+}
+
+TEST_F(StreamingApi, MjpgFramesAreWholeJpegImages) {
+  Stream(Modes(OX_IMAGE_FORMAT_MJPG).front());
+  // A compressed frame's size is learnt from a refusal.
+  uint8_t probe = 0;
+  ASSERT_EQ(OxGetImage(camera, &probe, 1, &size, kFrameWaitMs), OX_FRAME_TOO_SMALL);
+  ASSERT_GT(size, 4);
+  std::vector<uint8_t> jpeg(static_cast<size_t>(size));
+  ASSERT_EQ(OxGetImage(camera, jpeg.data(), jpeg.size(), &size, 0), OX_FRAME_OK);
+  ASSERT_EQ(static_cast<size_t>(size), jpeg.size());
+  EXPECT_EQ(jpeg[0], 0xFF);  // start of image
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);  // end of image
+  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+}
+
+}  // namespace
