@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "support/CameraAt.h"
 #include "support/LogCapture.h"
 #include "virtual/Board.h"
 #include "virtual/gst/OxVirtualSrc.h"
@@ -23,17 +24,6 @@ constexpr const char* kWebcam = "/dev/video0";  // "HD Webcam": YUYV and MJPG
 // Long enough for a frame of a live 30 fps camera even on a loaded machine;
 // a test that gets its frame does not wait this long.
 constexpr uint16_t kFrameWaitMs = 5000;
-
-std::shared_ptr<OxCamera> CameraAt(const std::string& devicePath) {
-  std::vector<std::string> names;
-  const int count = OxDiscoverCameraDevices(names);
-  for (int index = 0; index < count; ++index) {
-    auto camera = OxInitialCameraDevice(index);
-    std::string path;
-    if (camera && OxGetDevicePath(camera, path) == 0 && path == devicePath) return camera;
-  }
-  return nullptr;
-}
 
 size_t RawFrameBytes(const OxFormat& format) {
   return static_cast<size_t>(format.width) * format.height * 2;  // YUY2

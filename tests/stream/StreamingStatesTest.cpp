@@ -1,0 +1,107 @@
+// The pipeline states an application cannot bring about through the API
+// (another part of the process pausing the pipeline, say) and what a frame
+// request answers in each.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <orvanesdk/OxApi.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/CameraAt.h"
+#include "support/ForwardingPlatform.h"
+#include "support/LogCapture.h"
+#include "virtual/Board.h"
+
+namespace {
+
+// The default board, keeping a reference to the last capture source made.
+class SourceWatch : public ForwardingPlatform {
+ public:
+  SourceWatch() : ForwardingPlatform(ox::virt::LoadDefaultBoard()) {}
+  ~SourceWatch() override {
+    if (source) gst_object_unref(source);
+  }
+
+  GstElement* MakeElement(const std::string& factory, const std::string& name) override {
+    GstElement* element = ForwardingPlatform::MakeElement(factory, name);
+    if (element && factory == "v4l2src") {
+      if (source) gst_object_unref(source);
+      source = GST_ELEMENT(gst_object_ref(element));
+    }
+    return element;
+  }
+
+  // The pipeline the last source was put in.
+  GstElement* Pipeline() const { return source ? GST_ELEMENT(GST_OBJECT_PARENT(source)) : nullptr; }
+
+ private:
+  GstElement* source = nullptr;
+};
+
+class StreamingStates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+    auto owned = std::make_unique<SourceWatch>();
+    board = owned.get();
+    ox::platform::Install(std::move(owned));
+    camera = CameraAt("/dev/video0");
+    ASSERT_TRUE(camera);
+    ASSERT_EQ(OxOpen(camera), 0);
+    std::vector<OxFormat> formats;
+    ASSERT_EQ(OxGetFormatList(camera, formats), 0);
+    ASSERT_FALSE(formats.empty());
+    mode = formats.front();
+    frame.resize(static_cast<size_t>(mode.width) * mode.height * 4);
+    ASSERT_EQ(OxSetFormat(camera, mode), 0);
+    ASSERT_EQ(OxStartStreaming(camera), 0);
+    ASSERT_NE(board->Pipeline(), nullptr);
+  }
+
+  int Get(uint16_t timeoutMs) {
+    return OxGetImage(camera, frame.data(), frame.size(), &size, timeoutMs);
+  }
+  // Brings the pipeline to `state` behind the streamer's back.
+  void Force(GstState state) {
+    GstElement* pipeline = board->Pipeline();
+    ASSERT_NE(gst_element_set_state(pipeline, state), GST_STATE_CHANGE_FAILURE);
+    ASSERT_NE(gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE),
+              GST_STATE_CHANGE_FAILURE);
+  }
+
+  SourceWatch* board = nullptr;
+  std::shared_ptr<OxCamera> camera;
+  OxFormat mode{};
+  std::vector<uint8_t> frame;
+  int size = 0;
+  LogCapture log;
+};
+
+TEST_F(StreamingStates, PausedPipelineHasNoFrames) {
+  ASSERT_EQ(Get(5000), OX_FRAME_OK);
+  Force(GST_STATE_PAUSED);
+  log.Clear();
+  EXPECT_EQ(Get(5000), OX_FRAME_PAUSED);
+  EXPECT_TRUE(log.Contains("Pipeline is GST_STATE_PAUSED")) << log.Text();
+}
+
+// In READY a request waits as in PLAYING: a frame stored before the change
+// is still delivered once, then the wait runs out.
+TEST_F(StreamingStates, ReadyPipelineIsWaitedOn) {
+  ASSERT_EQ(Get(5000), OX_FRAME_OK);
+  Force(GST_STATE_READY);
+  log.Clear();
+  int result = Get(0);
+  if (result == OX_FRAME_OK) result = Get(0);
+  EXPECT_EQ(result, OX_FRAME_TIMEOUT);
+  EXPECT_TRUE(log.Contains("Pipeline is GST_STATE_READY")) << log.Text();
+
+  // Playing again, frames come again.
+  Force(GST_STATE_PLAYING);
+  EXPECT_EQ(Get(5000), OX_FRAME_OK);
+}
+
+}  // namespace
