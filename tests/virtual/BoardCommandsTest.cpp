@@ -1,0 +1,88 @@
+// The shell commands the virtual board answers, without a shell.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "virtual/Board.h"
+#include "virtual/BoardCommands.h"
+
+namespace ox::virt {
+namespace {
+
+class BoardCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board = LoadDefaultBoard(BoardOptions{});
+    ASSERT_TRUE(board);
+  }
+  std::unique_ptr<VirtualPlatform> board;
+};
+
+TEST_F(BoardCommandsTest, UdevadmAnswersTheSysfsPathOfANode) {
+  const char* const kQbs =
+      "/devices/platform/soc@0/38200000.usb/xhci-hcd.1.auto/usb2/2-2/2-2:1.0/video4linux/video2\n";
+  for (const char* command :
+       {"udevadm info -q path -n /dev/video2", "udevadm info --query=path --name=/dev/video2",
+        "/usr/bin/udevadm info -n video2 -q path", "udevadm info -qpath -n'/dev/video2'"}) {
+    const platform::CommandResult result = board->RunCommand(command);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.waitStatus, 0) << command;
+    EXPECT_EQ(result.output, kQbs) << command;
+  }
+  EXPECT_EQ(board->RunCommand("udevadm info -q name -n /dev/video4").output, "video4\n");
+}
+
+TEST_F(BoardCommandsTest, UdevadmFailsForWhatIsNotADevice) {
+  ::testing::internal::CaptureStderr();
+  const platform::CommandResult missing = board->RunCommand("udevadm info -q path -n /dev/video9");
+  const platform::CommandResult other =
+      board->RunCommand("udevadm info -q property -n /dev/video0");
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(missing.waitStatus, 1 << 8);
+  EXPECT_EQ(missing.output, "");
+  EXPECT_NE(messages.find("Unknown device \"/dev/video9\""), std::string::npos) << messages;
+  EXPECT_EQ(other.waitStatus, 1 << 8);
+}
+
+TEST_F(BoardCommandsTest, CatPrintsFilesAndReportsTheMissingOnes) {
+  const platform::CommandResult result = board->RunCommand("cat /proc/sys/kernel/osrelease");
+  EXPECT_EQ(result.waitStatus, 0);
+  EXPECT_EQ(result.output, "6.6.23\n");
+  ::testing::internal::CaptureStderr();
+  const platform::CommandResult partial = board->RunCommand(
+      "cat /sys/class/video4linux/video0/name /nothing \"/sys/class/video4linux/video2/name\"");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(partial.waitStatus, 1 << 8);
+  EXPECT_EQ(partial.output, "HD Webcam\nQBS camera\n");
+}
+
+TEST_F(BoardCommandsTest, AnythingElseIsACommandNotFound) {
+  for (const char* command : {"dmesg", "cat /proc/sys/kernel/osrelease | head", "cat $HOME/x",
+                              "udevadm info -q path -n /dev/video0; rm -rf /", "X=1 cat /etc",
+                              "cat `id`", "echo 'unclosed"}) {
+    const platform::CommandResult result = board->RunCommand(command);
+    EXPECT_TRUE(result.started) << command;
+    EXPECT_EQ(result.waitStatus, 127 << 8) << command;
+    EXPECT_EQ(result.output, "") << command;
+  }
+}
+
+TEST(SplitCommandTest, FollowsTheShellsQuotingRules) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(SplitCommand("  cat   /a\t/b "), (Words{"cat", "/a", "/b"}));
+  EXPECT_EQ(SplitCommand("cat 'a b' \"c \\\"d\\\"\" e\\ f g''h"),
+            (Words{"cat", "a b", "c \"d\"", "e f", "gh"}));
+  EXPECT_EQ(SplitCommand("cat '$HOME|*'"), (Words{"cat", "$HOME|*"}));
+  EXPECT_EQ(SplitCommand("cat a=b"), (Words{"cat", "a=b"}));
+  EXPECT_EQ(SplitCommand("cat a#b"), (Words{"cat", "a#b"}));
+  EXPECT_EQ(SplitCommand(""), Words{});
+  for (const char* refused : {"cat a > b", "cat a && b", "cat *", "cat ~/x", "cat #x", "cat \"$x\"",
+                              "cat \\", "cat {a,b}", "A=1 cat"}) {
+    EXPECT_EQ(SplitCommand(refused), std::nullopt) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace ox::virt
