@@ -9,7 +9,7 @@
 namespace ox::virt {
 namespace {
 
-constexpr std::array<PixelFormatInfo, 8> kPixelFormats = {{
+constexpr std::array<PixelFormatInfo, 11> kPixelFormats = {{
     {"YUYV", "YUYV 4:2:2", 16, 16},
     {"UYVY", "UYVY 4:2:2", 16, 16},
     {"MJPG", "Motion-JPEG", 0, 0},
@@ -18,6 +18,9 @@ constexpr std::array<PixelFormatInfo, 8> kPixelFormats = {{
     {"GREY", "8-bit Greyscale", 8, 8},
     {"BGR3", "24-bit BGR 8-8-8", 24, 24},
     {"RGBP", "16-bit RGB 5-6-5", 16, 16},
+    {"RGB3", "24-bit RGB 8-8-8", 24, 24},
+    {"AR24", "32-bit BGRA 8-8-8-8", 32, 32},
+    {"XR24", "32-bit BGRX 8-8-8-8", 32, 32},
 }};
 
 // A frame period in the 100 ns units of UVC descriptors.
