@@ -43,8 +43,8 @@ std::unique_ptr<VirtualPlatform> LoadBoardText(
 std::unique_ptr<platform::Platform> MakeBoardFromEnvironment(const std::string& board);
 
 // The built-in board's file: an i.MX 8M Plus board with a generic webcam
-// (/dev/video0, metadata /dev/video1), a QBS camera (/dev/video2, 3) and a
-// QBI camera (/dev/video4, 5).
+// (/dev/video0, metadata /dev/video1), a QBS camera (/dev/video2, 3), a QBI
+// camera (/dev/video4, 5) and a QBM camera (/dev/video6, 7).
 const std::string& DefaultBoardText();
 
 // A board file with `count` identical generic webcams behind USB hubs, for

@@ -8,6 +8,7 @@
 
 #include "virtual/UvcControls.h"
 #include "virtual/UvcFormats.h"
+#include "virtual/modules/ModuleSettings.h"
 
 namespace ox::virt {
 
@@ -32,6 +33,7 @@ struct UvcCameraDescription {
   bool metadata = true;  // uvcvideo adds a metadata node after each capture node
   std::vector<StreamFormat> formats;
   std::vector<ControlDefinition> controls;
+  std::optional<ModuleSettings> module;  // a maker's QBS or QBM module behind the bridge
 };
 
 struct RawPath {

@@ -6,6 +6,7 @@
 
 #include "virtual/StandardControls.h"
 #include "virtual/YamlFields.h"
+#include "virtual/modules/ModuleBoardKeys.h"
 
 namespace ox::virt {
 namespace {
@@ -304,6 +305,8 @@ UvcCameraDescription ReadCamera(const YAML::Node& node, const std::string& where
   camera.controls = fields.Has("controls")
                         ? ReadControls(fields.Take("controls"), fields.Path("controls"))
                         : WebcamControls();
+  if (fields.Has("module"))
+    camera.module = ReadModuleSettings(fields.Take("module"), fields.Path("module"));
   fields.Finish();
   return camera;
 }

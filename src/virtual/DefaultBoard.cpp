@@ -8,9 +8,9 @@ namespace ox::virt {
 
 const std::string& DefaultBoardText() {
   static const std::string text = R"yaml(
-# An i.MX 8M Plus evaluation kit with three UVC cameras on its xHCI
-# controller: a high-speed webcam on bus 1, and the maker's QBS and QBI
-# cameras on the SuperSpeed bus 2. They sit on root ports 1, 2 and 3: the
+# An i.MX 8M Plus evaluation kit with four UVC cameras on its xHCI
+# controller: a high-speed webcam on bus 1, and the maker's QBS, QBI and QBM
+# cameras on the SuperSpeed bus 2. They sit on root ports 1 to 4: the
 # kernel names the bus of both root hubs after the controller, so a camera
 # at 1-1 and one at 2-1 would report the same bus information.
 board:
@@ -76,6 +76,11 @@ uvc-cameras:
           - {size: 1280x720, fps: [60, 30]}
           - {size: 1920x1080, fps: [60, 30]}
           - {size: 3840x2160, fps: [30]}
+    module:
+      kind: QBS
+      bridge-firmware: 24.07.03.01
+      firmware: 24.07.01.01
+      header: {product-name: QBS-AR0234}
 
   - card: QBI camera
     vendor-id: 0x2b03
@@ -96,6 +101,34 @@ uvc-cameras:
           - {size: 1920x1080, fps: [60, 30]}
           - {size: 2560x1440, fps: [30]}
           - {size: 4208x3120, fps: [15]}
+
+  # A QBM camera (a QBS module with an IMU) on an older bridge whose tunnel
+  # control is 512 bytes long; its AR0821 answers the ISP at SID 0x6C.
+  - card: QBM camera
+    vendor-id: 0x2b03
+    product-id: 0x0821
+    bcd-device: 0x0210
+    manufacturer: Orvane
+    serial: QBM000042
+    interface: QBM camera
+    usb: {bus: 2, ports: [4], speed: super}
+    nodes: [6]
+    formats:
+      - fourcc: UYVY
+        frames:
+          - {size: 1280x720, fps: [60, 30]}
+          - {size: 1920x1080, fps: [30]}
+          - {size: 3840x2160, fps: [15]}
+      - fourcc: MJPG
+        frames:
+          - {size: 1920x1080, fps: [60, 30]}
+          - {size: 3840x2160, fps: [30]}
+    module:
+      kind: QBM
+      bridge-firmware: 23.11.02.00
+      firmware: 24.07.01.00
+      sensor: {sid: 0x6C, chip-id: 0x2557, customer-id: 0x0432}
+      header: {product-name: QBM-AR0821, sensor-type: 0x0821}
 )yaml";
   return text;
 }

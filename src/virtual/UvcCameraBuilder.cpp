@@ -7,6 +7,7 @@
 
 #include "virtual/UvcVideoNode.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/modules/QbsModule.h"
 
 namespace ox::virt {
 namespace {
@@ -135,9 +136,17 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
       camera.controls,
       std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location)));
   int index = 0;
+  std::shared_ptr<QbsModule> module;
   for (const UvcNodeNumbers& numbers : nodes) {
-    auto capture = std::make_shared<UvcCaptureNode>(
-        uvc, std::make_shared<UvcFormats>(camera.formats), controls);
+    auto formats = std::make_shared<UvcFormats>(camera.formats);
+    auto capture = std::make_shared<UvcCaptureNode>(uvc, formats, controls);
+    if (camera.module && !module) {
+      module = std::make_shared<QbsModule>(
+          *camera.module, [&board] { return board.MonotonicNow(); },
+          std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location) + "-module"),
+          formats);
+    }
+    if (module) capture->SetExtensionUnit(module);
     AddVideoNode(board, control, numbers.capture, index++, uvc.card, capture);
     if (numbers.metadata >= 0) {
       AddVideoNode(board, control, numbers.metadata, index++, uvc.card,

@@ -30,6 +30,7 @@ class UvcCaptureNode : public CharDevice {
 
   // Plugs in the camera's extension units (a maker's bridge).
   void SetExtensionUnit(std::shared_ptr<ExtensionUnit> unit);
+  std::shared_ptr<ExtensionUnit> Extension() const { return extensionUnit; }
 
   int Ioctl(unsigned long request, void* argument) override;
 

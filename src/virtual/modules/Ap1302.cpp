@@ -34,6 +34,12 @@ void Ap1302::PowerUp() {
   sensor.PowerUp();
 }
 
+void Ap1302::Restore(const std::map<uint16_t, uint16_t>& saved,
+                     const std::map<uint16_t, uint16_t>& sensorRegisters, bool sensorStandby) {
+  registers = saved;
+  sensor.Restore(sensorRegisters, sensorStandby);
+}
+
 void Ap1302::HoldInReset(bool held) {
   if (inReset && !held) PowerUp();
   inReset = held;

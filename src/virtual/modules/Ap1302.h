@@ -22,6 +22,9 @@ class Ap1302 {
   void HoldInReset(bool held);
   bool InReset() const { return inReset; }
   void PowerUp();
+  // Back to a saved state of the ISP and its sensor.
+  void Restore(const std::map<uint16_t, uint16_t>& saved,
+               const std::map<uint16_t, uint16_t>& sensorRegisters, bool sensorStandby);
 
   // Fault: the transfer engine never finishes.
   void SetTransferStuck(bool stuck) { transferStuck = stuck; }

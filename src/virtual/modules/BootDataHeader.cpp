@@ -9,13 +9,14 @@ void PutLittle(std::vector<uint8_t>& image, size_t offset, uint32_t value, size_
   for (size_t i = 0; i < size; ++i) image[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::vector<uint8_t> BuildV3(const HeaderSettings& s) {
+std::vector<uint8_t> BuildV3(const HeaderSettings& s, const std::array<uint8_t, 16>& fuseId) {
   std::vector<uint8_t> image(kHeaderV3Size, 0);
   image[0] = 3;
   PutLittle(image, 1, s.contentOffset, 2);
   PutLittle(image, 3, s.sensorType, 2);
   // The fuse ID is stored in the order of its text; the product name is
   // zero-padded and cut to its 64-byte field.
+  std::copy(fuseId.begin(), fuseId.end(), image.begin() + 5);
   std::copy(s.productName.begin(),
             s.productName.begin() + std::min<size_t>(s.productName.size(), 64), image.begin() + 21);
   std::copy(s.lensId.begin(), s.lensId.end(), image.begin() + 85);
@@ -43,9 +44,10 @@ std::vector<uint8_t> BuildV2(const HeaderSettings& s) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildBootDataHeader(const HeaderSettings& settings) {
+std::vector<uint8_t> BuildBootDataHeader(const HeaderSettings& settings,
+                                         const std::array<uint8_t, 16>& fuseId) {
   if (settings.erased) return std::vector<uint8_t>(kHeaderV2Size, 0xFF);
-  return settings.version == 2 ? BuildV2(settings) : BuildV3(settings);
+  return settings.version == 2 ? BuildV2(settings) : BuildV3(settings, fuseId);
 }
 
 uint16_t HeaderSum(const uint8_t* bytes, size_t count) {

@@ -22,6 +22,11 @@ void ImageSensor::PowerUp() {
   standby = settings.standby;
 }
 
+void ImageSensor::Restore(const std::map<uint16_t, uint16_t>& saved, bool asleep) {
+  registers = saved;
+  standby = asleep;
+}
+
 uint16_t ImageSensor::FuseBase() const {
   // The AR0821 and AR0822 keep their fuse words lower than the rest of the family.
   return settings.chipId == 0x2557 || settings.chipId == 0x0F56 ? 0x34C0 : 0x3800;

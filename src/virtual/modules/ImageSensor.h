@@ -21,6 +21,8 @@ class ImageSensor {
   bool Standby() const { return standby; }
   void Wake() { standby = false; }
   void PowerUp();
+  // Back to a saved state (registers written, standby).
+  void Restore(const std::map<uint16_t, uint16_t>& saved, bool asleep);
 
   // Everything written to the sensor since power-up, for tests.
   const std::map<uint16_t, uint16_t>& Registers() const { return registers; }

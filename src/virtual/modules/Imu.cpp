@@ -63,6 +63,11 @@ uint16_t Imu::Status() const {
   return static_cast<uint16_t>((Running(clock()) ? kRunning : 0) | (control & 0xFF));
 }
 
+uint16_t Imu::ControlWord() const {
+  std::lock_guard lock(mutex);
+  return control;
+}
+
 void Imu::SetSelfTest(uint8_t bits) {
   std::lock_guard lock(mutex);
   selfTest = bits & 0x0F;

@@ -39,6 +39,7 @@ class Imu : public I2cTarget {
   // Status word: the control word in the low byte, 0x08 in the high byte
   // once the IMU is running.
   uint16_t Status() const;
+  uint16_t ControlWord() const;
   // Self-test selection: bits 1..0 accelerometer (1 positive, 2 negative),
   // bits 3..2 gyroscope (1 positive, 3 negative).
   void SetSelfTest(uint8_t bits);

@@ -62,6 +62,7 @@ constexpr uint16_t kProfileFlag = 0x3178;
 constexpr uint16_t kReset = 0x3184;
 constexpr uint16_t kTimestamp = 0x3186;
 constexpr uint16_t kFrameCount = 0x318E;
+constexpr uint16_t kControlsEnd = 0x318F;
 constexpr uint16_t kResetTimestamp = 0x0100;
 constexpr uint16_t kResetFrameCount = 0x0200;
 constexpr uint16_t kManualExposure = 0x0000;
@@ -153,7 +154,7 @@ void ModuleController::PowerUp() {
   LoadFactoryControls();
 
   std::fill(memory.begin() + kHeader, memory.begin() + kHeaderEnd + 1, 0xFF);
-  const std::vector<uint8_t> header = BuildBootDataHeader(settings.header);
+  const std::vector<uint8_t> header = BuildBootDataHeader(settings.header, settings.sensor.fuseId);
   std::copy(header.begin(), header.end(), memory.begin() + kHeader);
   const CalibrationSettings& c = settings.calibration;
   PutWord(kCalibration, c.width);
@@ -408,6 +409,37 @@ std::vector<uint8_t> ModuleController::Peek(uint16_t address, size_t count) {
 uint16_t ModuleController::Word(uint16_t address) {
   const std::vector<uint8_t> bytes = Peek(address, 2);
   return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+ModuleSnapshot ModuleController::Snapshot() const {
+  std::lock_guard lock(mutex);
+  ModuleSnapshot snapshot;
+  snapshot.controls.assign(memory.begin() + kWidth, memory.begin() + kControlsEnd + 1);
+  snapshot.profile = ProfileLocked();
+  snapshot.isp = isp.Registers();
+  snapshot.sensor = isp.Sensor().Registers();
+  snapshot.sensorStandby = isp.Sensor().Standby();
+  snapshot.bslMode = bslMode;
+  if (imu) {
+    snapshot.imuControl = imu->ControlWord();
+    snapshot.imuSelfTest = imu->SelfTest();
+  }
+  return snapshot;
+}
+
+void ModuleController::Restore(const ModuleSnapshot& snapshot) {
+  std::lock_guard lock(mutex);
+  Refresh(clock());
+  for (size_t i = 0; i < snapshot.controls.size() && kWidth + i <= kControlsEnd; ++i) {
+    if (Contains(kWritable, kWidth + i)) memory[kWidth + i] = snapshot.controls[i];
+  }
+  StoreProfile(snapshot.profile);
+  isp.Restore(snapshot.isp, snapshot.sensor, snapshot.sensorStandby);
+  bslMode = snapshot.bslMode;
+  if (imu) {
+    imu->Control(snapshot.imuControl);
+    imu->SetSelfTest(snapshot.imuSelfTest);
+  }
 }
 
 ProfileRecord ModuleController::Profile() const {

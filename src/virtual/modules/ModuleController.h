@@ -27,6 +27,19 @@
 
 namespace ox::virt {
 
+// What the module keeps while it stays powered (and in flash): what a
+// process leaves behind for the next one.
+struct ModuleSnapshot {
+  std::vector<uint8_t> controls;  // the control block, 0x3100 to 0x318F
+  ProfileRecord profile{};
+  std::map<uint16_t, uint16_t> isp;
+  std::map<uint16_t, uint16_t> sensor;
+  bool sensorStandby = false;
+  uint8_t bslMode = 0;
+  uint16_t imuControl = 0;
+  uint8_t imuSelfTest = 0;
+};
+
 class ModuleController : public I2cTarget {
  public:
   static constexpr uint8_t kAddress = 0x48;
@@ -50,6 +63,9 @@ class ModuleController : public I2cTarget {
   void SetBslMode(uint8_t mode);
   uint8_t BslMode() const;
   void HoldIspInReset(bool held);
+
+  ModuleSnapshot Snapshot() const;
+  void Restore(const ModuleSnapshot& snapshot);
 
   // What the module is doing: active (sensor streaming, frames counted) or standby.
   void SetActive(bool active);

@@ -1,15 +1,76 @@
 #include "virtual/modules/QbsModule.h"
 
-namespace ox::virt {
+#include <linux/videodev2.h>
 
-QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock)
+#include "virtual/UvcVideoNode.h"
+#include "virtual/VirtualPlatform.h"
+#include "virtual/modules/ModuleState.h"
+
+namespace ox::virt {
+namespace {
+
+// The module's code for the bridge's stream format.
+uint8_t PixelCode(uint32_t fourcc) {
+  switch (fourcc) {
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_YUYV: return 0x50;
+    case V4L2_PIX_FMT_MJPEG: return 0x01;
+    default: return 0x00;
+  }
+}
+
+}  // namespace
+
+QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
+                     std::shared_ptr<DeviceStateStore> store, std::shared_ptr<UvcFormats> formats)
     : settings(settings),
+      store(std::move(store)),
+      formats(std::move(formats)),
       bus(std::make_shared<I2cBus>()),
       imu(settings.kind == ModuleKind::QBM ? std::make_shared<Imu>(clock) : nullptr),
       controller(std::make_shared<ModuleController>(settings, clock, imu)),
       bridge(settings.bridgeFirmware, bus, *this) {
   bus->Attach(ModuleController::kAddress, controller);
   if (imu) bus->Attach(Imu::kAddress, imu);
+  FollowStreamFormat();
+}
+
+void QbsModule::FollowStreamFormat() {
+  if (!formats) return;
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (formats->Get(format) != 0) return;
+  controller->SetStreamFormat(static_cast<uint16_t>(format.fmt.pix.width),
+                              static_cast<uint16_t>(format.fmt.pix.height),
+                              PixelCode(format.fmt.pix.pixelformat));
+}
+
+int QbsModule::Query(uvc_xu_control_query& query) {
+  FollowStreamFormat();
+  if (!store) return bridge.Query(query);
+  int result = 0;
+  store->Update([&](std::string& saved) {
+    if (!saved.empty() && saved != lastState) {
+      ModuleSnapshot snapshot;
+      std::string reason;
+      if (DecodeSnapshot(saved, snapshot, reason)) {
+        controller->Restore(snapshot);
+      } else {
+        store->ReportCorrupt(reason);
+      }
+    }
+    result = bridge.Query(query);
+    lastState = EncodeSnapshot(controller->Snapshot());
+    if (lastState == saved) return false;
+    saved = lastState;
+    return true;
+  });
+  return result;
+}
+
+std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path) {
+  auto node = std::dynamic_pointer_cast<UvcCaptureNode>(board.DeviceAt(path));
+  return node ? std::dynamic_pointer_cast<QbsModule>(node->Extension()) : nullptr;
 }
 
 }  // namespace ox::virt

@@ -2,16 +2,24 @@
 // unit, the I2C bus behind it, the module controller at 0x48 with the AP1302
 // and the sensor behind it, and on QBM modules the IMU at 0x6A.
 //
+// The module plugs into the camera's capture nodes as their extension unit.
+// Given a device-state store, it keeps its registers there between
+// requests, so that what one process wrote is what the next one reads.
+//
 // Tests reach the parts to arm faults and to look at what the devices
 // received: Bridge().Log() (every extension-unit request), Bus().Log()
 // (every I2C transfer), Controller().Peek()/Word()/Profile()/IspRegister()
-// (register contents).
+// (register contents); FindQbsModule() finds the module of a video node.
 #pragma once
 
 #include <linux/uvcvideo.h>
 
 #include <memory>
+#include <string>
 
+#include "virtual/DeviceStateStore.h"
+#include "virtual/ExtensionUnit.h"
+#include "virtual/UvcFormats.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
 #include "virtual/modules/ModuleController.h"
@@ -20,12 +28,19 @@
 
 namespace ox::virt {
 
-class QbsModule : public BridgeModule {
+class VirtualPlatform;
+
+class QbsModule : public ExtensionUnit, public BridgeModule {
  public:
-  QbsModule(const ModuleSettings& settings, ModuleClock clock);
+  // `store` may be null (state in this object only); `formats` are the
+  // capture node's, whose current format the bridge reports to the
+  // controller (0x3100 to 0x3104), and may be null.
+  QbsModule(const ModuleSettings& settings, ModuleClock clock,
+            std::shared_ptr<DeviceStateStore> store = nullptr,
+            std::shared_ptr<UvcFormats> formats = nullptr);
 
   // UVCIOC_CTRL_QUERY on the camera's video node: 0 or a negative errno.
-  int ExtensionUnitQuery(uvc_xu_control_query& query) { return bridge.Query(query); }
+  int Query(uvc_xu_control_query& query) override;
 
   const ModuleSettings& Settings() const { return settings; }
   UvcBridge& Bridge() { return bridge; }
@@ -41,11 +56,19 @@ class QbsModule : public BridgeModule {
   void SetBslMode(uint8_t mode) override { controller->SetBslMode(mode); }
 
  private:
+  void FollowStreamFormat();
+
   ModuleSettings settings;
+  std::shared_ptr<DeviceStateStore> store;
+  std::shared_ptr<UvcFormats> formats;
   std::shared_ptr<I2cBus> bus;
   std::shared_ptr<Imu> imu;
   std::shared_ptr<ModuleController> controller;
   UvcBridge bridge;
+  std::string lastState;  // the state as this object last saved or read it
 };
+
+// The module behind the capture node at `path` ("/dev/video2"), or null.
+std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path);
 
 }  // namespace ox::virt

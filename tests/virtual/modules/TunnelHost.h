@@ -34,7 +34,7 @@ class TunnelHost {
     query.query = code;
     query.size = static_cast<uint16_t>(data.size());
     query.data = data.data();
-    return module.ExtensionUnitQuery(query);
+    return module.Query(query);
   }
 
   int SetByte(uint8_t selector, uint8_t value) {

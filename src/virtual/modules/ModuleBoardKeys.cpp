@@ -1,0 +1,215 @@
+#include "virtual/modules/ModuleBoardKeys.h"
+
+#include <cstdio>
+
+#include "virtual/YamlFields.h"
+
+namespace ox::virt {
+namespace {
+
+template <typename T>
+T Number(YamlFields& fields, const char* key, T fallback, long long maximum) {
+  if (!fields.Has(key)) return fallback;
+  return static_cast<T>(Integer(fields.Take(key), fields.Path(key), 0, maximum));
+}
+
+// Dotted decimal numbers, each 0 to 255: "24.03.05.01", "1.5".
+template <size_t N>
+std::array<uint8_t, N> Dotted(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  std::array<uint8_t, N> numbers{};
+  size_t start = 0;
+  for (size_t i = 0; i < N; ++i) {
+    const size_t end = text.find('.', start);
+    const std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
+    const bool last = i + 1 == N;
+    if (piece.empty() || piece.size() > 3 ||
+        piece.find_first_not_of("0123456789") != std::string::npos || std::stoi(piece) > 255 ||
+        (end == std::string::npos) != last) {
+      throw BoardFileError(
+          node, where,
+          "expected " + std::to_string(N) + " dotted numbers 0..255, found '" + text + "'");
+    }
+    numbers[i] = static_cast<uint8_t>(std::stoi(piece));
+    start = end + 1;
+  }
+  return numbers;
+}
+
+template <size_t N>
+std::array<float, N> Floats(const YAML::Node& node, const std::string& where) {
+  const std::vector<YAML::Node> items = Sequence(node, where);
+  if (items.size() != N) {
+    throw BoardFileError(node, where, "expected " + std::to_string(N) + " numbers");
+  }
+  std::array<float, N> values{};
+  for (size_t i = 0; i < N; ++i) {
+    const std::string text = Text(items[i], where);
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%f%c", &values[i], &extra) != 1) {
+      throw BoardFileError(items[i], where, "expected a number, found '" + text + "'");
+    }
+  }
+  return values;
+}
+
+template <size_t N>
+std::array<uint8_t, N> TextField(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  if (text.size() > N) {
+    throw BoardFileError(node, where, "longer than " + std::to_string(N) + " characters");
+  }
+  std::array<uint8_t, N> bytes{};
+  std::copy(text.begin(), text.end(), bytes.begin());
+  return bytes;
+}
+
+std::array<uint8_t, 16> FuseId(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  std::array<uint8_t, 16> bytes{};
+  if (text.size() != 32 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw BoardFileError(node, where, "expected 32 hexadecimal digits, found '" + text + "'");
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+std::array<uint8_t, 6> BuildDate(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  unsigned v[6] = {};
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%u-%u-%u %u:%u:%u%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                  &extra) != 6 ||
+      std::any_of(std::begin(v), std::end(v), [](unsigned n) { return n > 255; })) {
+    throw BoardFileError(node, where,
+                         "expected a date such as \"24-05-09 13:07:00\", found '" + text + "'");
+  }
+  return {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
+          static_cast<uint8_t>(v[3]), static_cast<uint8_t>(v[4]), static_cast<uint8_t>(v[5])};
+}
+
+void ReadSensor(const YAML::Node& node, const std::string& where, SensorSettings& sensor) {
+  YamlFields fields(node, where);
+  sensor.sid = Number<uint8_t>(fields, "sid", sensor.sid, 0xFF);
+  sensor.chipId = Number<uint16_t>(fields, "chip-id", sensor.chipId, 0xFFFF);
+  sensor.customerId = Number<uint16_t>(fields, "customer-id", sensor.customerId, 0xFFFF);
+  if (fields.Has("fuse-id")) sensor.fuseId = FuseId(fields.Take("fuse-id"), fields.Path("fuse-id"));
+  if (fields.Has("standby"))
+    sensor.standby = Boolean(fields.Take("standby"), fields.Path("standby"));
+  fields.Finish();
+}
+
+void ReadHeader(const YAML::Node& node, const std::string& where, HeaderSettings& header) {
+  YamlFields fields(node, where);
+  if (fields.Has("version")) {
+    const YAML::Node version = fields.Take("version");
+    header.version = static_cast<int>(Integer(version, fields.Path("version"), 2, 3));
+  }
+  if (fields.Has("erased")) header.erased = Boolean(fields.Take("erased"), fields.Path("erased"));
+  if (fields.Has("product-name")) {
+    const YAML::Node name = fields.Take("product-name");
+    header.productName = Text(name, fields.Path("product-name"));
+    if (header.productName.size() > 64) {
+      throw BoardFileError(name, fields.Path("product-name"), "longer than 64 characters");
+    }
+  }
+  if (fields.Has("lens-id"))
+    header.lensId = TextField<16>(fields.Take("lens-id"), fields.Path("lens-id"));
+  header.sensorType = Number<uint16_t>(fields, "sensor-type", header.sensorType, 0xFFFF);
+  header.contentOffset = Number<uint16_t>(fields, "content-offset", header.contentOffset, 0xFFFF);
+  header.contentLength =
+      Number<uint32_t>(fields, "content-length", header.contentLength, 0xFFFFFFFF);
+  header.contentChecksum =
+      Number<uint16_t>(fields, "content-checksum", header.contentChecksum, 0xFFFF);
+  if (fields.Has("hq-firmware")) {
+    header.hqFirmwareVersion = Dotted<2>(fields.Take("hq-firmware"), fields.Path("hq-firmware"));
+  }
+  header.vendorFirmwareVersion =
+      Number<uint16_t>(fields, "vendor-firmware", header.vendorFirmwareVersion, 0xFFFF);
+  header.customNumber = Number<uint16_t>(fields, "custom-number", header.customNumber, 0xFFFF);
+  if (fields.Has("build-date"))
+    header.buildDate = BuildDate(fields.Take("build-date"), fields.Path("build-date"));
+  header.mipiDataRate = Number<uint16_t>(fields, "mipi-data-rate", header.mipiDataRate, 0xFFFF);
+  if (fields.Has("fix-checksum")) {
+    header.fixChecksum = Number<uint16_t>(fields, "fix-checksum", 0, 0xFFFF);
+  }
+  if (fields.Has("total-checksum")) {
+    header.totalChecksum = Number<uint16_t>(fields, "total-checksum", 0, 0xFFFF);
+  }
+  if (fields.Has("firmware"))
+    header.v2FirmwareVersion = Dotted<3>(fields.Take("firmware"), fields.Path("firmware"));
+  fields.Finish();
+}
+
+void ReadCalibration(const YAML::Node& node, const std::string& where, CalibrationSettings& c) {
+  YamlFields fields(node, where);
+  c.width = Number<uint16_t>(fields, "width", c.width, 0xFFFF);
+  c.height = Number<uint16_t>(fields, "height", c.height, 0xFFFF);
+  if (fields.Has("focal-length"))
+    c.focalLength = Floats<2>(fields.Take("focal-length"), fields.Path("focal-length"));
+  if (fields.Has("principal-point")) {
+    c.principalPoint = Floats<2>(fields.Take("principal-point"), fields.Path("principal-point"));
+  }
+  if (fields.Has("radial")) c.radial = Floats<3>(fields.Take("radial"), fields.Path("radial"));
+  if (fields.Has("tangential"))
+    c.tangential = Floats<2>(fields.Take("tangential"), fields.Path("tangential"));
+  fields.Finish();
+}
+
+}  // namespace
+
+ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& where) {
+  ModuleSettings settings;
+  YamlFields fields(node, where);
+  if (fields.Has("kind")) {
+    const YAML::Node kind = fields.Take("kind");
+    const std::string text = Text(kind, fields.Path("kind"));
+    if (text != "QBS" && text != "QBM")
+      throw BoardFileError(kind, fields.Path("kind"), "expected QBS or QBM");
+    if (text == "QBM") {
+      // The IMU board carries the NXP microcontroller.
+      settings.kind = ModuleKind::QBM;
+      settings.mcuKind = 1;
+      settings.header.productName = "QBM-AR0234";
+    }
+  }
+  if (fields.Has("bridge-firmware")) {
+    settings.bridgeFirmware =
+        Dotted<4>(fields.Take("bridge-firmware"), fields.Path("bridge-firmware"));
+  }
+  if (fields.Has("firmware"))
+    settings.moduleFirmware = Dotted<4>(fields.Take("firmware"), fields.Path("firmware"));
+  if (fields.Has("mcu")) {
+    const YAML::Node mcu = fields.Take("mcu");
+    const std::string text = Text(mcu, fields.Path("mcu"));
+    settings.mcuKind = text == "ti" ? 0
+                       : text == "nxp"
+                           ? 1
+                           : static_cast<uint8_t>(Integer(mcu, fields.Path("mcu"), 0, 255));
+  }
+  settings.boardId = Number<uint8_t>(fields, "board-id", settings.boardId, 0xFF);
+  settings.bootState = Number<uint8_t>(fields, "boot-state", settings.bootState, 0xFF);
+  if (fields.Has("work-mode")) {
+    const YAML::Node mode = fields.Take("work-mode");
+    const std::string text = Text(mode, fields.Path("work-mode"));
+    if (text != "active" && text != "standby") {
+      throw BoardFileError(mode, fields.Path("work-mode"), "expected active or standby");
+    }
+    settings.active = text == "active";
+  }
+  settings.productCheckStatus =
+      Number<uint16_t>(fields, "product-check-status", settings.productCheckStatus, 0xFFFF);
+  if (fields.Has("sensor"))
+    ReadSensor(fields.Take("sensor"), fields.Path("sensor"), settings.sensor);
+  if (fields.Has("header"))
+    ReadHeader(fields.Take("header"), fields.Path("header"), settings.header);
+  if (fields.Has("calibration")) {
+    ReadCalibration(fields.Take("calibration"), fields.Path("calibration"), settings.calibration);
+  }
+  fields.Finish();
+  return settings;
+}
+
+}  // namespace ox::virt

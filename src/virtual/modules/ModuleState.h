@@ -1,0 +1,15 @@
+// The text in which a module's snapshot is kept by the board's device-state
+// store, so that the next process finds the registers as this one left them.
+#pragma once
+
+#include <string>
+
+#include "virtual/modules/ModuleController.h"
+
+namespace ox::virt {
+
+std::string EncodeSnapshot(const ModuleSnapshot& snapshot);
+// False, with the reason, for a text this version did not write.
+bool DecodeSnapshot(const std::string& text, ModuleSnapshot& snapshot, std::string& reason);
+
+}  // namespace ox::virt

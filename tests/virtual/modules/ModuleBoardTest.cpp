@@ -1,0 +1,234 @@
+// QBS and QBM modules on virtual boards: the board-file keys, the built-in
+// board's modules, and module state kept in a state folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "virtual/Board.h"
+#include "virtual/modules/QbsModule.h"
+
+namespace ox::virt {
+namespace {
+
+// Extension-unit requests through the board's video node, as a program
+// on the board would send them.
+class NodeHost {
+ public:
+  NodeHost(VirtualPlatform& board, const std::string& path)
+      : board(board), fd(board.Open(path, O_RDWR)) {}
+  ~NodeHost() { board.Close(fd); }
+
+  int Query(uint8_t selector, uint8_t code, std::vector<uint8_t>& data) {
+    uvc_xu_control_query query{3, selector, code, static_cast<uint16_t>(data.size()), data.data()};
+    return board.Ioctl(fd, UVCIOC_CTRL_QUERY, &query) == 0 ? 0 : -errno;
+  }
+
+  // A two-byte-address tunnel transfer on the module controller.
+  int Transfer(bool read, uint16_t reg, std::vector<uint8_t>& data, uint16_t size) {
+    std::vector<uint8_t> buffer(size, 0);
+    buffer[0] = 0x48 << 1 | (read ? 1 : 0);
+    buffer[1] = 2;
+    buffer[2] = static_cast<uint8_t>(reg >> 8);
+    buffer[3] = static_cast<uint8_t>(reg);
+    buffer[4] = static_cast<uint8_t>(data.size() >> 8);
+    buffer[5] = static_cast<uint8_t>(data.size());
+    if (!read) std::copy(data.begin(), data.end(), buffer.begin() + 6);
+    if (int result = Query(6, UVC_SET_CUR, buffer)) return result;
+    if (!read) return 0;
+    if (int result = Query(6, UVC_GET_CUR, buffer)) return result;
+    std::copy(buffer.begin() + 6, buffer.begin() + 6 + data.size(), data.begin());
+    return 0;
+  }
+
+  int SetFormat(uint32_t fourcc, uint32_t width, uint32_t height) {
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.pixelformat = fourcc;
+    format.fmt.pix.width = width;
+    format.fmt.pix.height = height;
+    return board.Ioctl(fd, VIDIOC_S_FMT, &format);
+  }
+
+ private:
+  VirtualPlatform& board;
+  int fd;
+};
+
+TEST(DefaultBoardModules, QbsAndQbmCamerasCarryTheirModules) {
+  auto board = LoadDefaultBoard(BoardOptions{});
+  ASSERT_TRUE(board);
+  auto qbs = FindQbsModule(*board, "/dev/video2");
+  auto qbm = FindQbsModule(*board, "/dev/video6");
+  ASSERT_TRUE(qbs);
+  ASSERT_TRUE(qbm);
+  EXPECT_EQ(FindQbsModule(*board, "/dev/video0"), nullptr) << "the webcam has no module";
+  EXPECT_EQ(FindQbsModule(*board, "/dev/video7"), nullptr) << "a metadata node";
+  EXPECT_EQ(qbs->Bridge().TunnelSize(), 256);
+  EXPECT_EQ(qbm->Bridge().TunnelSize(), 512);
+  EXPECT_EQ(qbs->InertialUnit(), nullptr);
+  EXPECT_NE(qbm->InertialUnit(), nullptr);
+
+  auto card = board->ReadFile("/sys/class/video4linux/video6/name");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(*card, "QBM camera\n");
+  v4l2_capability capability{};
+  const int fd = board->Open("/dev/video7", O_RDWR);
+  ASSERT_EQ(board->Ioctl(fd, VIDIOC_QUERYCAP, &capability), 0);
+  EXPECT_TRUE(capability.device_caps & V4L2_CAP_META_CAPTURE);
+  board->Close(fd);
+
+  NodeHost host(*board, "/dev/video6");
+  std::vector<uint8_t> version(4);
+  ASSERT_EQ(host.Query(1, UVC_GET_CUR, version), 0);
+  EXPECT_EQ(version, (std::vector<uint8_t>{23, 11, 2, 0}));
+  std::vector<uint8_t> name(10);
+  ASSERT_EQ(host.Transfer(true, 0x4015, name, 512), 0);
+  EXPECT_EQ(std::string(name.begin(), name.end()), "QBM-AR0821");
+  EXPECT_EQ(qbm->Controller().Word(0x3020) & 0xFF, 1) << "NXP microcontroller";
+}
+
+TEST(DefaultBoardModules, ControllerReportsTheStreamFormatOfTheNode) {
+  auto board = LoadDefaultBoard(BoardOptions{});
+  ASSERT_TRUE(board);
+  NodeHost host(*board, "/dev/video2");
+  ASSERT_EQ(host.SetFormat(V4L2_PIX_FMT_MJPEG, 1280, 720), 0);
+  std::vector<uint8_t> registers(6);
+  ASSERT_EQ(host.Transfer(true, 0x3100, registers, 256), 0);
+  EXPECT_EQ(registers, (std::vector<uint8_t>{0x05, 0x00, 0x02, 0xD0, 0x00, 0x01}));
+}
+
+TEST(ModuleBoardKeys, BuildTheModuleTheyDescribe) {
+  std::string error;
+  auto board = LoadBoardText(R"(
+uvc-cameras:
+  - card: QBS custom
+    nodes: [4]
+    module:
+      kind: QBM
+      bridge-firmware: 23.12.01.00
+      firmware: 24.05.01.03
+      mcu: ti
+      board-id: 0x22
+      work-mode: standby
+      sensor: {sid: 0x6E, chip-id: 0x0153, fuse-id: 00112233445566778899AABBCCDDEEFF}
+      header:
+        version: 3
+        product-name: QBM-AR1335
+        hq-firmware: 2.7
+        vendor-firmware: 300
+        build-date: "24-12-31 23:59:58"
+        fix-checksum: 0xFFFF
+)",
+                             error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  auto module = FindQbsModule(*board, "/dev/video4");
+  ASSERT_TRUE(module);
+  ModuleController& controller = module->Controller();
+  EXPECT_EQ(module->Bridge().TunnelSize(), 256);
+  EXPECT_EQ(controller.Peek(0x3000, 4), (std::vector<uint8_t>{24, 5, 1, 3}));
+  EXPECT_EQ(controller.Word(0x3020), 0x2200);
+  EXPECT_EQ(controller.Word(0x3008), 0x0153);
+  EXPECT_EQ(controller.Word(0x3176), 0x0000) << "standby";
+  const std::vector<uint8_t> header = controller.Peek(0x4000, 125);
+  EXPECT_EQ(std::string(header.begin() + 21, header.begin() + 31), "QBM-AR1335");
+  EXPECT_EQ(header[103], 2);
+  EXPECT_EQ(header[104], 7);
+  EXPECT_EQ(header[105] | header[106] << 8, 300);
+  EXPECT_EQ((std::vector<uint8_t>(header.begin() + 109, header.begin() + 115)),
+            (std::vector<uint8_t>{24, 12, 31, 23, 59, 58}));
+  EXPECT_EQ(header[101] | header[102] << 8, 0xFFFF);
+  EXPECT_EQ(header[5], 0x00);
+  EXPECT_EQ(header[20], 0xFF);
+}
+
+struct BadModule {
+  const char* text;
+  const char* message;
+};
+
+class ModuleKeyErrorTest : public ::testing::TestWithParam<BadModule> {};
+
+TEST_P(ModuleKeyErrorTest, IsRefusedWithTheLineAndTheKey) {
+  const std::string text =
+      std::string("uvc-cameras:\n  - card: Q\n    module:\n") + GetParam().text;
+  std::string error;
+  EXPECT_EQ(LoadBoardText(text, error, BoardOptions{}), nullptr);
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << "message: " << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, ModuleKeyErrorTest,
+    ::testing::Values(
+        BadModule{"      kind: QBX\n", "line 4: uvc-cameras[0].module.kind: expected QBS or QBM"},
+        BadModule{"      bridge-firmware: 24.03.05\n",
+                  "module.bridge-firmware: expected 4 dotted numbers 0..255"},
+        BadModule{"      firmware: 24.03.05.256\n", "module.firmware: expected 4 dotted numbers"},
+        BadModule{"      header: {version: 4}\n", "module.header.version: 4 is out of range 2..3"},
+        BadModule{"      sensor: {fuse-id: 0011}\n", "expected 32 hexadecimal digits"},
+        BadModule{"      header: {build-date: yesterday}\n", "expected a date such as"},
+        BadModule{"      work-mode: busy\n", "expected active or standby"},
+        BadModule{"      tunnel: 256\n", "uvc-cameras[0].module: unknown key 'tunnel'"}));
+
+class ModuleStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/oxvirtual-module-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::string folder;
+};
+
+TEST_F(ModuleStateTest, RegistersOutliveTheBoardThatWroteThem) {
+  {
+    auto first = LoadDefaultBoard(BoardOptions{folder});
+    NodeHost host(*first, "/dev/video2");
+    std::vector<uint8_t> brightness{0x18, 0x00};
+    ASSERT_EQ(host.Transfer(false, 0x313E, brightness, 256), 0);
+    std::vector<uint8_t> flag{1};
+    ASSERT_EQ(host.Query(7, UVC_SET_CUR, flag), 0);
+  }
+  auto second = LoadDefaultBoard(BoardOptions{folder});
+  NodeHost host(*second, "/dev/video2");
+  std::vector<uint8_t> brightness(2);
+  ASSERT_EQ(host.Transfer(true, 0x313E, brightness, 256), 0);
+  EXPECT_EQ(brightness, (std::vector<uint8_t>{0x18, 0x00}));
+  std::vector<uint8_t> profile(80);
+  ASSERT_EQ(host.Transfer(true, 0x4100, profile, 256), 0);
+  EXPECT_EQ(profile[0], 1);
+  EXPECT_EQ(profile[33] | profile[34] << 8, 0x1800) << "the saved profile";
+
+  // The other module of the board keeps its own state.
+  NodeHost other(*second, "/dev/video6");
+  ASSERT_EQ(other.Transfer(true, 0x313E, brightness, 512), 0);
+  EXPECT_EQ(brightness, (std::vector<uint8_t>{0x10, 0x00}));
+}
+
+TEST_F(ModuleStateTest, UnreadableStateStartsFromTheBoardValues) {
+  {
+    auto first = LoadDefaultBoard(BoardOptions{folder});
+    NodeHost host(*first, "/dev/video2");
+    std::vector<uint8_t> brightness{0x18, 0x00};
+    ASSERT_EQ(host.Transfer(false, 0x313E, brightness, 256), 0);
+  }
+  // Replace the saved payload with one the module does not understand.
+  DeviceStateStore store(folder, "uvc-2b03-0c31-ABC123456-module");
+  ASSERT_TRUE(store.Update([](std::string& payload) {
+    payload = "qbs-module 1\ncontrols zz\n";
+    return true;
+  }));
+  auto second = LoadDefaultBoard(BoardOptions{folder});
+  NodeHost host(*second, "/dev/video2");
+  std::vector<uint8_t> brightness(2);
+  ASSERT_EQ(host.Transfer(true, 0x313E, brightness, 256), 0);
+  EXPECT_EQ(brightness, (std::vector<uint8_t>{0x10, 0x00}));
+}
+
+}  // namespace
+}  // namespace ox::virt
