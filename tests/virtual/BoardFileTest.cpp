@@ -5,6 +5,8 @@
 #include <linux/videodev2.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "virtual/Board.h"
@@ -234,6 +236,23 @@ TEST(BoardFileTest, TheGeneratedBenchmarkBoardPutsCamerasBehindHubs) {
   EXPECT_EQ(board->ReadFile("/sys/class/video4linux/video126/device/../devpath"), "10.1\n");
   EXPECT_EQ(board->RunCommand("udevadm info -q path -n video126").output,
             "/devices/pci0000:00/0000:00:14.0/usb1/1-10/1-10.1/1-10.1:1.0/video4linux/video126\n");
+}
+
+TEST(BoardFileTest, TheDocumentedExampleLoads) {
+  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/../docs/virtual-board.md");
+  ASSERT_TRUE(file);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string document = text.str();
+  const size_t section = document.find("### A complete example");
+  ASSERT_NE(section, std::string::npos);
+  const size_t start = document.find("```yaml\n", section) + 8;
+  const std::string example = document.substr(start, document.find("```", start) - start);
+  std::string error;
+  auto board = LoadBoardText(example, error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  EXPECT_EQ(board->ReadFile("/sys/class/video4linux/video10/name"), "Second Camera\n");
+  EXPECT_EQ(board->ReadFile("/sys/class/video4linux/video0/device/../devpath"), "1.3\n");
 }
 
 TEST(BoardFromEnvironmentTest, AnUnreadableBoardFileGivesABoardWithoutDevices) {
