@@ -1,0 +1,193 @@
+// Discovery and camera creation through the public API on virtual boards.
+#include <gtest/gtest.h>
+#include <orvanesdk/OrvaneSDK.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "virtual/Board.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Names kDefaultBoard{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
+                          "QBI camera-00117 (/dev/video4)"};
+
+// Installs `board` (the default board unless given) and the product
+// configuration of the source tree; returns the board for fault injection.
+ox::virt::VirtualPlatform* UseBoard(std::unique_ptr<ox::virt::VirtualPlatform> board = nullptr) {
+  setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+  if (!board) board = ox::virt::LoadDefaultBoard();
+  auto* raw = board.get();
+  ox::platform::Install(std::move(board));
+  return raw;
+}
+
+std::unique_ptr<ox::virt::VirtualPlatform> BoardText(const std::string& text) {
+  std::string error;
+  auto board = ox::virt::LoadBoardText(text, error);
+  EXPECT_TRUE(board) << error;
+  return board;
+}
+
+std::string PathOf(const std::shared_ptr<OxCamera>& camera) {
+  std::string path;
+  OxGetDevicePath(camera, path);
+  return path;
+}
+
+TEST(DiscoveryTest, ListsTheCamerasOfTheDefaultBoard) {
+  UseBoard();
+  Names names{"left over"};
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, kDefaultBoard);
+  // A second scan gives the whole list again and nothing of the first.
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, kDefaultBoard);
+}
+
+TEST(DiscoveryTest, WithoutConfigurationEveryCameraIsGeneric) {
+  UseBoard();
+  TempDir empty;
+  setenv("ORVANESDK_CONFIG_PATH", empty.Path().c_str(), 1);
+  ASSERT_EQ(chdir(empty.Path().c_str()), 0);
+  LogCapture log;
+  Names names;
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, (Names{"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
+                          "QBI camera (/dev/video4)"}));
+  EXPECT_TRUE(log.Contains("[error] Config file not found at: " + empty.Path() +
+                           "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, "
+                           "/usr/share/orvanesdk/OxConfig.conf\n"))
+      << log.Text();
+  auto camera = OxInitialCameraDevice(1);
+  EXPECT_EQ(OxIsOrvaneCamera(camera), -1);
+}
+
+TEST(DiscoveryTest, ProductFamiliesComeFromTheConfiguration) {
+  UseBoard();
+  setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_TEST_DATA_DIR "/webcam-family", 1);
+  Names names;
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names[0], "HD Webcam-10001 (/dev/video0)");
+  OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
+  EXPECT_EQ(OxGetDeviceProductType(OxInitialCameraDevice(0), type), 0);
+  EXPECT_EQ(type, OX_CAMERA_PRODUCT_M);
+}
+
+TEST(DiscoveryTest, CreatesCamerasForListPositions) {
+  UseBoard();
+  Names names;
+  OxDiscoverCameraDevices(names);
+  struct Expected {
+    std::string path, name;
+    OX_CAMERA_PRODUCT_TYPE type;
+    int orvane;
+  };
+  const Expected expected[] = {{"/dev/video0", "HD Webcam", OX_CAMERA_PRODUCT_GENERIC, -1},
+                               {"/dev/video2", "QBS camera", OX_CAMERA_PRODUCT_S, 0},
+                               {"/dev/video4", "QBI camera", OX_CAMERA_PRODUCT_I, 0}};
+  for (int i = 0; i < 3; ++i) {
+    auto camera = OxInitialCameraDevice(i);
+    ASSERT_TRUE(camera) << i;
+    std::string name;
+    OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_MIPI;
+    OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
+    OxGetDeviceName(camera, name);
+    OxGetDeviceInterfaceType(camera, interface);
+    OxGetDeviceProductType(camera, type);
+    EXPECT_EQ(PathOf(camera), expected[i].path);
+    EXPECT_EQ(name, expected[i].name);
+    EXPECT_EQ(interface, OX_CAMERA_INTERFACE_USB);
+    EXPECT_EQ(type, expected[i].type);
+    EXPECT_EQ(OxIsOrvaneCamera(camera), expected[i].orvane);
+  }
+}
+
+TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
+  UseBoard();
+  for (int index : {-1, 3}) {
+    LogCapture log;
+    EXPECT_EQ(OxInitialCameraDevice(index), nullptr) << index;
+    EXPECT_TRUE(log.Contains("[error] [InitialCameraDevice]["));
+    EXPECT_TRUE(
+        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 3\n"))
+        << log.Text();
+  }
+}
+
+TEST(DiscoveryTest, CameraCreationRescansTheBoard) {
+  auto* board = UseBoard();
+  Names names;
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  // The QBS camera is unplugged after the caller saw the list.
+  ASSERT_EQ(board->RemovePath("/dev/video2"), 0);
+  ASSERT_EQ(board->RemovePath("/dev/video3"), 0);
+  EXPECT_EQ(PathOf(OxInitialCameraDevice(1)), "/dev/video4");
+  EXPECT_EQ(OxInitialCameraDevice(2), nullptr);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
+}
+
+TEST(DiscoveryTest, UnlistableDevFolderFindsNothing) {
+  auto* board = UseBoard();
+  ASSERT_EQ(board->DenyListing("/dev"), 0);
+  LogCapture log;
+  Names names{"left over"};
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(log.Contains("[error] v4l2 device list error: Cannot list /dev/ contents!\n"))
+      << log.Text();
+}
+
+TEST(DiscoveryTest, NodeThatVanishesIsLeftOut) {
+  auto* board = UseBoard();
+  ASSERT_EQ(board->MakeVanish("/dev/video2"), 0);
+  Names names;
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[2]}));
+}
+
+TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {
+  auto* board = UseBoard();
+  Names names;
+  OxDiscoverCameraDevices(names);
+  ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, EIO), 0);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(names, (Names{kDefaultBoard[1], kDefaultBoard[2]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+}
+
+TEST(DiscoveryTest, CameraCreationWorksBeforeAnyDiscovery) {
+  UseBoard();
+  EXPECT_EQ(PathOf(OxInitialCameraDevice(2)), "/dev/video4");
+}
+
+// A bridge whose product id names the camera in its interface string.
+TEST(DiscoveryTest, InterfaceStringNamesBridgeCameras) {
+  UseBoard(BoardText(R"yaml(
+uvc-cameras:
+  - card: Bridge
+    vendor-id: 0x2b03
+    product-id: 0x9708
+    serial: SERIAL1234
+    interface: QBS camera A
+  - card: QBS Bridge
+    vendor-id: 0x2b03
+    product-id: 0x00e1
+    serial: SERIAL5678
+    interface: ""
+)yaml"));
+  Names names;
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(names, (Names{"QBS camera A (/dev/video0)", "QBS Bridge (/dev/video2)"}));
+  // The family still comes from the card name.
+  OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
+  OxGetDeviceProductType(OxInitialCameraDevice(0), type);
+  EXPECT_EQ(type, OX_CAMERA_PRODUCT_GENERIC);
+  OxGetDeviceProductType(OxInitialCameraDevice(1), type);
+  EXPECT_EQ(type, OX_CAMERA_PRODUCT_S);
+}
+
+}  // namespace
