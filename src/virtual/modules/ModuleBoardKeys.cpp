@@ -158,6 +158,38 @@ void ReadCalibration(const YAML::Node& node, const std::string& where, Calibrati
   fields.Finish();
 }
 
+// A count of failing requests, with their errno: {count: 2, errno: EIO}.
+void ReadFailures(YamlFields& fields, const char* key, int& count, int& error) {
+  if (!fields.Has(key)) return;
+  YamlFields failure(fields.Take(key), fields.Path(key));
+  count = static_cast<int>(Integer(failure.Take("count", true), failure.Path("count"), 1, 1000000));
+  if (failure.Has("errno")) error = ErrorNumber(failure.Take("errno"), failure.Path("errno"));
+  failure.Finish();
+}
+
+void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& faults) {
+  YamlFields fields(node, where);
+  ReadFailures(fields, "failing-set-cur", faults.failingSetCur, faults.setCurError);
+  ReadFailures(fields, "failing-get-cur", faults.failingGetCur, faults.getCurError);
+  if (fields.Has("short-replies")) {
+    YamlFields replies(fields.Take("short-replies"), fields.Path("short-replies"));
+    faults.shortReplies =
+        static_cast<int>(Integer(replies.Take("count", true), replies.Path("count"), 1, 1000000));
+    faults.shortLength = static_cast<uint16_t>(
+        Integer(replies.Take("length", true), replies.Path("length"), 0, 511));
+    replies.Finish();
+  }
+  if (fields.Has("nak-transfers")) {
+    faults.nakTransfers = static_cast<int>(
+        Integer(fields.Take("nak-transfers"), fields.Path("nak-transfers"), 1, 1000000));
+  }
+  if (fields.Has("isp-transfer-stuck")) {
+    faults.ispTransferStuck =
+        Boolean(fields.Take("isp-transfer-stuck"), fields.Path("isp-transfer-stuck"));
+  }
+  fields.Finish();
+}
+
 }  // namespace
 
 ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& where) {
@@ -208,6 +240,8 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
   if (fields.Has("calibration")) {
     ReadCalibration(fields.Take("calibration"), fields.Path("calibration"), settings.calibration);
   }
+  if (fields.Has("faults"))
+    ReadFaults(fields.Take("faults"), fields.Path("faults"), settings.faults);
   fields.Finish();
   return settings;
 }

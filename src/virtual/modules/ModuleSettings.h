@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,18 @@ struct CalibrationSettings {
   std::array<float, 2> tangential{0.001F, -0.0005F};
 };
 
+// Faults armed when the board is built: the next N requests of a kind fail.
+struct ModuleFaults {
+  int failingSetCur = 0;    // tunnel and command SET_CUR requests stall...
+  int setCurError = EPIPE;  // ...with this errno
+  int failingGetCur = 0;
+  int getCurError = EPIPE;
+  int shortReplies = 0;  // GET_CUR replies cut to `shortLength` bytes
+  uint16_t shortLength = 0;
+  int nakTransfers = 0;           // I2C transfers behind the bridge not acknowledged
+  bool ispTransferStuck = false;  // the ISP's sensor transfer engine never finishes
+};
+
 struct ModuleSettings {
   ModuleKind kind = ModuleKind::QBS;
   // USB bridge firmware version (extension-unit selector 1). It decides the
@@ -81,6 +94,7 @@ struct ModuleSettings {
   HeaderSettings header;
   SensorSettings sensor;
   CalibrationSettings calibration;
+  ModuleFaults faults;
 };
 
 }  // namespace ox::virt

@@ -2,6 +2,8 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
+
 #include "virtual/UvcVideoNode.h"
 #include "virtual/VirtualPlatform.h"
 #include "virtual/modules/ModuleState.h"
@@ -32,6 +34,12 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
       bridge(settings.bridgeFirmware, bus, *this) {
   bus->Attach(ModuleController::kAddress, controller);
   if (imu) bus->Attach(Imu::kAddress, imu);
+  const ModuleFaults& faults = settings.faults;
+  if (faults.failingSetCur) bridge.SetCurFaults().Arm(faults.failingSetCur, faults.setCurError);
+  if (faults.failingGetCur) bridge.GetCurFaults().Arm(faults.failingGetCur, faults.getCurError);
+  if (faults.shortReplies) bridge.ShortenReplies(faults.shortReplies, faults.shortLength);
+  if (faults.nakTransfers) bus->Faults().Arm(faults.nakTransfers, ENXIO);
+  controller->SetIspTransferStuck(faults.ispTransferStuck);
   FollowStreamFormat();
 }
 

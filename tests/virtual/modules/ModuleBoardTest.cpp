@@ -146,6 +146,37 @@ uvc-cameras:
   EXPECT_EQ(header[20], 0xFF);
 }
 
+TEST(ModuleBoardKeys, ArmTheFaultsTheyName) {
+  std::string error;
+  auto board = LoadBoardText(R"(
+uvc-cameras:
+  - card: QBS faulty
+    module:
+      faults:
+        failing-set-cur: {count: 1, errno: EIO}
+        failing-get-cur: {count: 1}
+        short-replies: {count: 1, length: 4}
+        nak-transfers: 1
+        isp-transfer-stuck: true
+)",
+                             error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  NodeHost host(*board, "/dev/video0");
+  std::vector<uint8_t> word(2);
+  EXPECT_EQ(host.Transfer(true, 0x3000, word, 256), -EIO) << "SET_CUR fails";
+  EXPECT_EQ(host.Transfer(true, 0x3000, word, 256), -EPIPE) << "not acknowledged on the bus";
+  EXPECT_EQ(host.Transfer(true, 0x3000, word, 256), -EPIPE) << "GET_CUR stalls";
+  EXPECT_EQ(host.Transfer(true, 0x3000, word, 256), -EIO) << "short reply";
+  ASSERT_EQ(host.Transfer(true, 0x3000, word, 256), 0);
+  EXPECT_EQ(word, (std::vector<uint8_t>{24, 7}));
+  auto module = FindQbsModule(*board, "/dev/video0");
+  ASSERT_TRUE(module);
+  EXPECT_EQ(module->Bus().Log().size(), 4u) << "the failed SET_CUR reached no device";
+  std::vector<I2cMessage> start{{false, {0xF0, 0x00, 0x60, 0xAC, 0x60, 0x32}}};
+  ASSERT_TRUE(module->Controller().Transfer(start));
+  EXPECT_EQ(module->Controller().IspRegister(0x60AC) & 0x7, 1) << "the transfer engine stays busy";
+}
+
 struct BadModule {
   const char* text;
   const char* message;
@@ -172,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"      sensor: {fuse-id: 0011}\n", "expected 32 hexadecimal digits"},
         BadModule{"      header: {build-date: yesterday}\n", "expected a date such as"},
         BadModule{"      work-mode: busy\n", "expected active or standby"},
+        BadModule{"      faults: {short-replies: {count: 1}}\n",
+                  "module.faults.short-replies: missing key 'length'"},
         BadModule{"      tunnel: 256\n", "uvc-cameras[0].module: unknown key 'tunnel'"}));
 
 class ModuleStateTest : public ::testing::Test {
