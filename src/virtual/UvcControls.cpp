@@ -56,9 +56,10 @@ const ControlDefinition* UvcControls::Find(uint32_t id) const {
   return nullptr;
 }
 
-bool UvcControls::HasClass(uint32_t classId) const {
-  return std::any_of(definitions.begin(), definitions.end(),
-                     [&](const ControlDefinition& d) { return ClassOf(d.id) == classId; });
+bool UvcControls::IsClassId(uint32_t id) const {
+  return id == ClassOf(id) &&
+         std::any_of(definitions.begin(), definitions.end(),
+                     [&](const ControlDefinition& d) { return ClassOf(d.id) == id; });
 }
 
 std::map<uint32_t, int32_t> UvcControls::Parse(const std::string& payload) {
@@ -125,7 +126,7 @@ int UvcControls::Adjust(const ControlDefinition& definition, int32_t& value) con
 int UvcControls::Query(v4l2_queryctrl& query) {
   const bool next = query.id & V4L2_CTRL_FLAG_NEXT_CTRL;
   const uint32_t id = query.id & V4L2_CTRL_ID_MASK;
-  if (!next && HasClass(id) && id == ClassOf(id)) {
+  if (!next && IsClassId(id)) {
     FillClass(id, query);
     return 0;
   }
@@ -177,20 +178,23 @@ int UvcControls::QueryMenu(v4l2_querymenu& menu) {
   return 0;
 }
 
-int UvcControls::Get(v4l2_control& control) {
-  if (HasClass(control.id) && control.id == ClassOf(control.id)) return -EACCES;
-  const ControlDefinition* definition = Find(control.id);
+int UvcControls::Access(uint32_t id, bool write, const ControlDefinition*& definition) const {
+  if (IsClassId(id)) return -EACCES;
+  definition = Find(id);
   if (!definition) return -EINVAL;
-  if (!definition->readable) return -EACCES;
+  return (write ? definition->writable : definition->readable) ? 0 : -EACCES;
+}
+
+int UvcControls::Get(v4l2_control& control) {
+  const ControlDefinition* definition = nullptr;
+  if (const int error = Access(control.id, false, definition)) return error;
   control.value = Values()[definition->id];
   return 0;
 }
 
 int UvcControls::Set(v4l2_control& control) {
-  if (HasClass(control.id) && control.id == ClassOf(control.id)) return -EACCES;
-  const ControlDefinition* definition = Find(control.id);
-  if (!definition) return -EINVAL;
-  if (!definition->writable) return -EACCES;
+  const ControlDefinition* definition = nullptr;
+  if (const int error = Access(control.id, true, definition)) return error;
   int result = 0;
   const bool saved = store->Update([&](std::string& payload) {
     std::map<uint32_t, int32_t> values = Parse(payload);

@@ -53,7 +53,10 @@ class UvcControls {
 
  private:
   const ControlDefinition* Find(uint32_t id) const;
-  bool HasClass(uint32_t classId) const;
+  // A class heading of one of the camera's controls.
+  bool IsClassId(uint32_t id) const;
+  // Whether `id` may be read or written: 0, EACCES or EINVAL as the driver checks.
+  int Access(uint32_t id, bool write, const ControlDefinition*& definition) const;
   // Current values: the saved ones over the board's defaults.
   std::map<uint32_t, int32_t> Values();
   std::map<uint32_t, int32_t> Parse(const std::string& payload);

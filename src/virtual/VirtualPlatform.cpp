@@ -42,6 +42,12 @@ T Fail(int error, T result) {
   return result;
 }
 
+// A device's result (a negative errno on failure) as a system call returns it.
+template <typename T>
+T Returned(T result) {
+  return result < 0 ? Fail(static_cast<int>(-result), T{-1}) : result;
+}
+
 bool CanRead(int accessMode) {
   return accessMode == O_RDONLY || accessMode == O_RDWR;
 }
@@ -166,8 +172,7 @@ int VirtualPlatform::Ioctl(int fd, unsigned long request, void* argument) {
   if (!open) return Fail(EBADF, -1);
   if (!open->file) return Fail(ENOTTY, -1);
   if (const int injected = open->device->IoctlFaults().Take()) return Fail(injected, -1);
-  const int result = open->file->Ioctl(request, argument);
-  return result < 0 ? Fail(-result, -1) : result;
+  return Returned(open->file->Ioctl(request, argument));
 }
 
 int VirtualPlatform::FileStatus(int fd, PathStatus& status) {
@@ -195,10 +200,7 @@ int VirtualPlatform::Lockf(int fd, int command, off_t) {
 ssize_t VirtualPlatform::Read(int fd, void* buffer, size_t length) {
   const std::shared_ptr<OpenFile> open = Descriptor(fd);
   if (!open || !CanRead(open->accessMode)) return Fail(EBADF, ssize_t{-1});
-  if (open->file) {
-    const ssize_t result = open->file->Read(buffer, length);
-    return result < 0 ? Fail(static_cast<int>(-result), ssize_t{-1}) : result;
-  }
+  if (open->file) return Returned(open->file->Read(buffer, length));
   std::lock_guard lock(mutex);
   if (open->node->type == PathType::Directory) return Fail(EISDIR, ssize_t{-1});
   const std::string& content = open->node->content;
@@ -212,10 +214,7 @@ ssize_t VirtualPlatform::Read(int fd, void* buffer, size_t length) {
 ssize_t VirtualPlatform::Write(int fd, const void* buffer, size_t length) {
   const std::shared_ptr<OpenFile> open = Descriptor(fd);
   if (!open || !CanWrite(open->accessMode)) return Fail(EBADF, ssize_t{-1});
-  if (open->file) {
-    const ssize_t result = open->file->Write(buffer, length);
-    return result < 0 ? Fail(static_cast<int>(-result), ssize_t{-1}) : result;
-  }
+  if (open->file) return Returned(open->file->Write(buffer, length));
   // A writable attribute stores what each write brings, as sysfs does.
   std::lock_guard lock(mutex);
   open->node->content.assign(static_cast<const char*>(buffer), length);
