@@ -199,6 +199,10 @@ GstFlowReturn UVCCameraStreamerLinux::OnNewSample(GstAppSink* sink, gpointer use
   auto* self = static_cast<UVCCameraStreamerLinux*>(user);
   ox::gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
   if (!sample) return GST_FLOW_ERROR;
+  // Samples that reached the sink before the hand-over was armed are still
+  // queued in it, older than the one that raised this call: take them all
+  // and keep the newest, or every frame would be handed over a frame late.
+  while (GstSample* newer = gst_app_sink_try_pull_sample(sink, 0)) sample.reset(newer);
   {
     std::lock_guard lock(self->frameMutex);
     self->frameSlot.swap(sample);

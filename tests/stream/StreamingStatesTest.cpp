@@ -11,41 +11,16 @@
 #include <vector>
 
 #include "support/CameraAt.h"
-#include "support/ForwardingPlatform.h"
 #include "support/LogCapture.h"
-#include "virtual/Board.h"
+#include "support/PipelineWatch.h"
 
 namespace {
-
-// The default board, keeping a reference to the last capture source made.
-class SourceWatch : public ForwardingPlatform {
- public:
-  SourceWatch() : ForwardingPlatform(ox::virt::LoadDefaultBoard()) {}
-  ~SourceWatch() override {
-    if (source) gst_object_unref(source);
-  }
-
-  GstElement* MakeElement(const std::string& factory, const std::string& name) override {
-    GstElement* element = ForwardingPlatform::MakeElement(factory, name);
-    if (element && factory == "v4l2src") {
-      if (source) gst_object_unref(source);
-      source = GST_ELEMENT(gst_object_ref(element));
-    }
-    return element;
-  }
-
-  // The pipeline the last source was put in.
-  GstElement* Pipeline() const { return source ? GST_ELEMENT(GST_OBJECT_PARENT(source)) : nullptr; }
-
- private:
-  GstElement* source = nullptr;
-};
 
 class StreamingStates : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    auto owned = std::make_unique<SourceWatch>();
+    auto owned = std::make_unique<PipelineWatch>();
     board = owned.get();
     ox::platform::Install(std::move(owned));
     camera = CameraAt("/dev/video0");
@@ -72,7 +47,7 @@ class StreamingStates : public ::testing::Test {
               GST_STATE_CHANGE_FAILURE);
   }
 
-  SourceWatch* board = nullptr;
+  PipelineWatch* board = nullptr;
   std::shared_ptr<OxCamera> camera;
   OxFormat mode{};
   std::vector<uint8_t> frame;
