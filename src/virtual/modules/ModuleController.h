@@ -69,7 +69,8 @@ class ModuleController : public I2cTarget {
 
   // What the module is doing: active (sensor streaming, frames counted) or standby.
   void SetActive(bool active);
-  // The stream format the bridge is sending (0x3100 to 0x3104).
+  // The stream format the bridge has committed (0x3100 to 0x3104); the
+  // bridge writes these registers as any bus master may.
   void SetStreamFormat(uint16_t width, uint16_t height, uint8_t pixelCode);
 
   // For tests: the bytes a read of the registers would return now, and the

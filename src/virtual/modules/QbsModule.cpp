@@ -2,6 +2,7 @@
 
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "virtual/UvcVideoNode.h"
@@ -48,6 +49,10 @@ void QbsModule::FollowStreamFormat() {
   v4l2_format format{};
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   if (formats->Get(format) != 0) return;
+  const uint32_t current[3] = {format.fmt.pix.width, format.fmt.pix.height,
+                               format.fmt.pix.pixelformat};
+  if (std::equal(current, current + 3, lastFormat)) return;
+  std::copy(current, current + 3, lastFormat);
   controller->SetStreamFormat(static_cast<uint16_t>(format.fmt.pix.width),
                               static_cast<uint16_t>(format.fmt.pix.height),
                               PixelCode(format.fmt.pix.pixelformat));

@@ -33,8 +33,8 @@ class VirtualPlatform;
 class QbsModule : public ExtensionUnit, public BridgeModule {
  public:
   // `store` may be null (state in this object only); `formats` are the
-  // capture node's, whose current format the bridge reports to the
-  // controller (0x3100 to 0x3104), and may be null.
+  // capture node's (may be null): whenever their current format changes,
+  // the bridge writes it to the controller (0x3100 to 0x3104).
   QbsModule(const ModuleSettings& settings, ModuleClock clock,
             std::shared_ptr<DeviceStateStore> store = nullptr,
             std::shared_ptr<UvcFormats> formats = nullptr);
@@ -65,7 +65,8 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   std::shared_ptr<Imu> imu;
   std::shared_ptr<ModuleController> controller;
   UvcBridge bridge;
-  std::string lastState;  // the state as this object last saved or read it
+  std::string lastState;               // the state as this object last saved or read it
+  uint32_t lastFormat[3] = {0, 0, 0};  // width, height, fourcc the bridge last wrote
 };
 
 // The module behind the capture node at `path` ("/dev/video2"), or null.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "virtual/Board.h"
 #include "virtual/modules/QbsModule.h"
@@ -100,6 +102,15 @@ TEST(DefaultBoardModules, ControllerReportsTheStreamFormatOfTheNode) {
   std::vector<uint8_t> registers(6);
   ASSERT_EQ(host.Transfer(true, 0x3100, registers, 256), 0);
   EXPECT_EQ(registers, (std::vector<uint8_t>{0x05, 0x00, 0x02, 0xD0, 0x00, 0x01}));
+
+  // Another bus master may write them; the bridge writes again on the next change only.
+  std::vector<uint8_t> width{0x07, 0x80};
+  ASSERT_EQ(host.Transfer(false, 0x3100, width, 256), 0);
+  ASSERT_EQ(host.Transfer(true, 0x3100, registers, 256), 0);
+  EXPECT_EQ(registers, (std::vector<uint8_t>{0x07, 0x80, 0x02, 0xD0, 0x00, 0x01}));
+  ASSERT_EQ(host.SetFormat(V4L2_PIX_FMT_UYVY, 640, 480), 0);
+  ASSERT_EQ(host.Transfer(true, 0x3100, registers, 256), 0);
+  EXPECT_EQ(registers, (std::vector<uint8_t>{0x02, 0x80, 0x01, 0xE0, 0x00, 0x50}));
 }
 
 TEST(ModuleBoardKeys, BuildTheModuleTheyDescribe) {
@@ -175,6 +186,25 @@ uvc-cameras:
   std::vector<I2cMessage> start{{false, {0xF0, 0x00, 0x60, 0xAC, 0x60, 0x32}}};
   ASSERT_TRUE(module->Controller().Transfer(start));
   EXPECT_EQ(module->Controller().IspRegister(0x60AC) & 0x7, 1) << "the transfer engine stays busy";
+}
+
+TEST(ModuleBoardKeys, TheDocumentedExampleLoads) {
+  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/../docs/virtual-board.md");
+  ASSERT_TRUE(file);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string document = text.str();
+  const size_t section = document.find("### `module` keys");
+  ASSERT_NE(section, std::string::npos);
+  const size_t start = document.find("```yaml\n", section) + 8;
+  std::string error;
+  auto board = LoadBoardText(document.substr(start, document.find("```", start) - start), error,
+                             BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  auto module = FindQbsModule(*board, "/dev/video2");
+  ASSERT_TRUE(module);
+  EXPECT_NE(module->InertialUnit(), nullptr);
+  EXPECT_EQ(module->Controller().Word(0x4065), 0xFFFF) << "fix checksum as written";
 }
 
 struct BadModule {
