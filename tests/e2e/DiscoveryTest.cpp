@@ -13,7 +13,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 const Names kDefaultBoard{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
-                          "QBI camera-00117 (/dev/video4)"};
+                          "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)"};
 
 // Installs `board` (the default board unless given) and the product
 // configuration of the source tree; returns the board for fault injection.
@@ -41,10 +41,10 @@ std::string PathOf(const std::shared_ptr<OxCamera>& camera) {
 TEST(DiscoveryTest, ListsTheCamerasOfTheDefaultBoard) {
   UseBoard();
   Names names{"left over"};
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
   EXPECT_EQ(names, kDefaultBoard);
   // A second scan gives the whole list again and nothing of the first.
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
   EXPECT_EQ(names, kDefaultBoard);
 }
 
@@ -55,9 +55,9 @@ TEST(DiscoveryTest, WithoutConfigurationEveryCameraIsGeneric) {
   ASSERT_EQ(chdir(empty.Path().c_str()), 0);
   LogCapture log;
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
   EXPECT_EQ(names, (Names{"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
-                          "QBI camera (/dev/video4)"}));
+                          "QBI camera (/dev/video4)", "QBM camera (/dev/video6)"}));
   EXPECT_TRUE(log.Contains("[error] Config file not found at: " + empty.Path() +
                            "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, "
                            "/usr/share/orvanesdk/OxConfig.conf\n"))
@@ -70,7 +70,7 @@ TEST(DiscoveryTest, ProductFamiliesComeFromTheConfiguration) {
   UseBoard();
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_TEST_DATA_DIR "/webcam-family", 1);
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
   EXPECT_EQ(names[0], "HD Webcam-10001 (/dev/video0)");
   OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
   EXPECT_EQ(OxGetDeviceProductType(OxInitialCameraDevice(0), type), 0);
@@ -88,8 +88,9 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
   };
   const Expected expected[] = {{"/dev/video0", "HD Webcam", OX_CAMERA_PRODUCT_GENERIC, -1},
                                {"/dev/video2", "QBS camera", OX_CAMERA_PRODUCT_S, 0},
-                               {"/dev/video4", "QBI camera", OX_CAMERA_PRODUCT_I, 0}};
-  for (int i = 0; i < 3; ++i) {
+                               {"/dev/video4", "QBI camera", OX_CAMERA_PRODUCT_I, 0},
+                               {"/dev/video6", "QBM camera", OX_CAMERA_PRODUCT_M, 0}};
+  for (int i = 0; i < 4; ++i) {
     auto camera = OxInitialCameraDevice(i);
     ASSERT_TRUE(camera) << i;
     std::string name;
@@ -108,12 +109,12 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
 
 TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
   UseBoard();
-  for (int index : {-1, 3}) {
+  for (int index : {-1, 4}) {
     LogCapture log;
     EXPECT_EQ(OxInitialCameraDevice(index), nullptr) << index;
     EXPECT_TRUE(log.Contains("[error] [InitialCameraDevice]["));
     EXPECT_TRUE(
-        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 3\n"))
+        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 4\n"))
         << log.Text();
   }
 }
@@ -121,13 +122,13 @@ TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
 TEST(DiscoveryTest, CameraCreationRescansTheBoard) {
   auto* board = UseBoard();
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 3);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
   // The QBS camera is unplugged after the caller saw the list.
   ASSERT_EQ(board->RemovePath("/dev/video2"), 0);
   ASSERT_EQ(board->RemovePath("/dev/video3"), 0);
   EXPECT_EQ(PathOf(OxInitialCameraDevice(1)), "/dev/video4");
-  EXPECT_EQ(OxInitialCameraDevice(2), nullptr);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(OxInitialCameraDevice(3), nullptr);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
 }
 
 TEST(DiscoveryTest, UnlistableDevFolderFindsNothing) {
@@ -145,8 +146,8 @@ TEST(DiscoveryTest, NodeThatVanishesIsLeftOut) {
   auto* board = UseBoard();
   ASSERT_EQ(board->MakeVanish("/dev/video2"), 0);
   Names names;
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
-  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[2]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[2], kDefaultBoard[3]}));
 }
 
 TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {
@@ -154,9 +155,9 @@ TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {
   Names names;
   OxDiscoverCameraDevices(names);
   ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, EIO), 0);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
-  EXPECT_EQ(names, (Names{kDefaultBoard[1], kDefaultBoard[2]}));
   EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(names, (Names{kDefaultBoard[1], kDefaultBoard[2], kDefaultBoard[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
 }
 
 TEST(DiscoveryTest, CameraCreationWorksBeforeAnyDiscovery) {

@@ -13,46 +13,32 @@
 #include <memory>
 #include <string>
 
-#include "platform/Platform.h"
+#include "support/ForwardingPlatform.h"
 
-class PlatformCaptureNode : public ox::platform::Platform {
+class PlatformCaptureNode : public ForwardingPlatform {
  public:
   static constexpr int kNodeFd = 0x7ff00000;
 
   explicit PlatformCaptureNode(std::unique_ptr<ox::platform::Platform> board,
                                std::string name = "video20")
-      : board(std::move(board)), name(std::move(name)) {}
+      : ForwardingPlatform(std::move(board)), name(std::move(name)) {}
 
   void SetPresent(bool present) { this->present = present; }
   void SetLibcameraAvailable(bool available) { libcamera = available; }
   std::string Path() const { return "/dev/" + name; }
 
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
-    auto entries = board->ListDirectory(path);
+    auto entries = ForwardingPlatform::ListDirectory(path);
     if (entries && present && (path == "/dev" || path == "/dev/")) entries->push_back(name);
     return entries;
   }
-  ox::platform::PathStatus Stat(const std::string& path) override { return board->Stat(path); }
-  ox::platform::PathStatus LinkStatus(const std::string& path) override {
-    return board->LinkStatus(path);
-  }
-  std::optional<std::string> ReadLink(const std::string& path) override {
-    return board->ReadLink(path);
-  }
-  std::optional<std::string> ReadFile(const std::string& path) override {
-    return board->ReadFile(path);
-  }
-  int WriteFile(const std::string& path, const std::string& content) override {
-    return board->WriteFile(path, content);
-  }
-
   int Open(const std::string& path, int flags) override {
     if (present && path == Path()) return kNodeFd;
-    return board->Open(path, flags);
+    return ForwardingPlatform::Open(path, flags);
   }
-  int Close(int fd) override { return fd == kNodeFd ? 0 : board->Close(fd); }
+  int Close(int fd) override { return fd == kNodeFd ? 0 : ForwardingPlatform::Close(fd); }
   int Ioctl(int fd, unsigned long request, void* argument) override {
-    if (fd != kNodeFd) return board->Ioctl(fd, request, argument);
+    if (fd != kNodeFd) return ForwardingPlatform::Ioctl(fd, request, argument);
     if (request != VIDIOC_QUERYCAP) {
       errno = ENOTTY;
       return -1;
@@ -66,40 +52,21 @@ class PlatformCaptureNode : public ox::platform::Platform {
     capability->capabilities = capability->device_caps | V4L2_CAP_DEVICE_CAPS;
     return 0;
   }
-  int FileStatus(int fd, ox::platform::PathStatus& status) override {
-    if (fd != kNodeFd) return board->FileStatus(fd, status);
+  int FileStatus(int fd, PathStatus& status) override {
+    if (fd != kNodeFd) return ForwardingPlatform::FileStatus(fd, status);
     status = {ox::platform::PathType::CharDevice, 81, 20, 0};
     return 0;
   }
-  int Lockf(int fd, int command, off_t length) override {
-    return board->Lockf(fd, command, length);
-  }
-  ssize_t Read(int fd, void* buffer, size_t length) override {
-    return board->Read(fd, buffer, length);
-  }
-  ssize_t Write(int fd, const void* buffer, size_t length) override {
-    return board->Write(fd, buffer, length);
-  }
-
-  ox::platform::CommandResult RunCommand(const std::string& command) override {
-    return board->RunCommand(command);
-  }
-  void SleepFor(std::chrono::nanoseconds duration) override { board->SleepFor(duration); }
-  std::chrono::nanoseconds MonotonicNow() override { return board->MonotonicNow(); }
 
   // libcamera's source stands in as a plain test source when offered.
   GstElement* MakeElement(const std::string& factory, const std::string& element) override {
     if (factory == "libcamerasrc") {
-      return libcamera ? board->MakeElement("fakesrc", element) : nullptr;
+      return libcamera ? ForwardingPlatform::MakeElement("fakesrc", element) : nullptr;
     }
-    return board->MakeElement(factory, element);
+    return ForwardingPlatform::MakeElement(factory, element);
   }
 
-  ox::platform::UsbHost& Usb() override { return board->Usb(); }
-  bool IsVirtual() const override { return true; }
-
  private:
-  std::unique_ptr<ox::platform::Platform> board;
   std::string name;
   bool present = true;
   bool libcamera = false;
