@@ -51,5 +51,6 @@ std::shared_ptr<std::string> AddCameraArgument(CLI::App& command);
 // Registers the commands of each group on `app`.
 void AddDeviceCommands(CLI::App& app);
 void AddControlCommands(CLI::App& app);
+void AddCaptureCommand(CLI::App& app);
 
 }  // namespace oxcam

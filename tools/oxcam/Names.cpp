@@ -2,19 +2,54 @@
 
 namespace oxcam {
 
-const char* ImageFormatName(int32_t format) {
-  switch (format) {
-    case OX_IMAGE_FORMAT_YUY2: return "YUY2";
-    case OX_IMAGE_FORMAT_UYVY: return "UYVY";
-    case OX_IMAGE_FORMAT_NV12: return "NV12";
-    case OX_IMAGE_FORMAT_MJPG: return "MJPG";
-    case OX_IMAGE_FORMAT_BGRA: return "BGRA";
-    case OX_IMAGE_FORMAT_BGRX: return "BGRX";
-    case OX_IMAGE_FORMAT_BGR: return "BGR";
-    case OX_IMAGE_FORMAT_RGB16: return "RGB16";
-    case OX_IMAGE_FORMAT_RGB: return "RGB";
-    default: return "NONE";
+namespace {
+
+struct ImageFormatNames {
+  OX_IMAGE_FORMAT format;
+  const char* name;     // as oxcam prints it
+  const char* fourcc;   // the V4L2 code
+  const char* gstName;  // "video/x-raw" format; "" for compressed formats
+};
+
+constexpr std::array<ImageFormatNames, 9> kImageFormats{{
+    {OX_IMAGE_FORMAT_YUY2, "YUY2", "YUYV", "YUY2"},
+    {OX_IMAGE_FORMAT_UYVY, "UYVY", "UYVY", "UYVY"},
+    {OX_IMAGE_FORMAT_NV12, "NV12", "NV12", "NV12"},
+    {OX_IMAGE_FORMAT_MJPG, "MJPG", "MJPG", ""},
+    {OX_IMAGE_FORMAT_BGRA, "BGRA", "AR24", "BGRA"},
+    {OX_IMAGE_FORMAT_BGRX, "BGRX", "XR24", "BGRx"},
+    {OX_IMAGE_FORMAT_BGR, "BGR", "BGR3", "BGR"},
+    {OX_IMAGE_FORMAT_RGB16, "RGB16", "RGBP", "RGB16"},
+    {OX_IMAGE_FORMAT_RGB, "RGB", "RGB3", "RGB"},
+}};
+
+const ImageFormatNames* FindFormat(int32_t format) {
+  for (const auto& entry : kImageFormats) {
+    if (entry.format == format) return &entry;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ImageFormatName(int32_t format) {
+  const ImageFormatNames* entry = FindFormat(format);
+  return entry ? entry->name : "NONE";
+}
+
+const char* GstFormatName(int32_t format) {
+  const ImageFormatNames* entry = FindFormat(format);
+  return entry ? entry->gstName : "";
+}
+
+bool ParseImageFormat(const std::string& text, OX_IMAGE_FORMAT& format) {
+  for (const auto& entry : kImageFormats) {
+    if (text == entry.name || text == entry.fourcc) {
+      format = entry.format;
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type) {

@@ -35,6 +35,10 @@ inline constexpr std::array<UvcPropertyName, 17> kUvcProperties{{
 }};
 
 const char* ImageFormatName(int32_t format);
+// The "video/x-raw" format name of GStreamer; "" for MJPG and unknown values.
+const char* GstFormatName(int32_t format);
+// A format given by its oxcam name ("YUY2") or its V4L2 code ("YUYV").
+bool ParseImageFormat(const std::string& text, OX_IMAGE_FORMAT& format);
 const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type);
 std::string ProductName(OX_CAMERA_INTERFACE_TYPE interface, OX_CAMERA_PRODUCT_TYPE product);
 const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed);

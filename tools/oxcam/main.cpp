@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
 
   oxcam::AddDeviceCommands(app);
   oxcam::AddControlCommands(app);
+  oxcam::AddCaptureCommand(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

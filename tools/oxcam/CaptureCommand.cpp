@@ -1,0 +1,161 @@
+// capture: stream a camera, report the frame rate and save frames.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "Cli.h"
+#include "ImageFile.h"
+#include "Names.h"
+
+namespace oxcam {
+namespace {
+
+struct CaptureArguments {
+  std::string camera;
+  std::string format;
+  std::string size;
+  int fps = 0;
+  int count = 1;
+  std::string output;
+};
+
+// The first mode of the camera that matches everything the user asked for.
+OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments) {
+  std::optional<OX_IMAGE_FORMAT> format;
+  if (!arguments.format.empty()) {
+    OX_IMAGE_FORMAT parsed = OX_IMAGE_FORMAT_NONE;
+    if (!ParseImageFormat(arguments.format, parsed)) {
+      throw CommandError{kFailure, "unknown format " + arguments.format};
+    }
+    format = parsed;
+  }
+  unsigned width = 0, height = 0;
+  if (!arguments.size.empty() &&
+      (std::sscanf(arguments.size.c_str(), "%ux%u", &width, &height) != 2 || !width || !height)) {
+    throw CommandError{kFailure, "give the size as WIDTHxHEIGHT, such as 1920x1080"};
+  }
+
+  std::vector<OxFormat> modes;
+  if (OxGetFormatList(camera.handle(), modes) != 0) {
+    throw CommandError{kFailure, "cannot list the video modes of " + camera.path()};
+  }
+  for (const OxFormat& mode : modes) {
+    if (format && mode.format != *format) continue;
+    if (width && (mode.width != width || mode.height != height)) continue;
+    if (arguments.fps && mode.framerate != arguments.fps) continue;
+    return mode;
+  }
+  throw CommandError{kNotFound, camera.path() + " has no such video mode (see 'oxcam formats " +
+                                    camera.path() + "')"};
+}
+
+// Output file of frame `index`: PATH itself, or PATH as a printf pattern
+// ("frame-%03d.png") to keep every frame.
+std::string FramePath(const std::string& output, int index) {
+  if (output.find('%') == std::string::npos) return output;
+  std::vector<char> path(output.size() + 32);
+  std::snprintf(path.data(), path.size(), output.c_str(), index);
+  return path.data();
+}
+
+size_t RawFrameSize(const OxFormat& mode) {
+  const size_t pixels = size_t{mode.width} * mode.height;
+  switch (mode.format) {
+    case OX_IMAGE_FORMAT_NV12: return pixels * 3 / 2;
+    case OX_IMAGE_FORMAT_BGRA:
+    case OX_IMAGE_FORMAT_BGRX: return pixels * 4;
+    case OX_IMAGE_FORMAT_BGR:
+    case OX_IMAGE_FORMAT_RGB: return pixels * 3;
+    default: return pixels * 2;  // 16-bit formats; a first guess for MJPG
+  }
+}
+
+// Pulls one frame into `frame`, growing it when the camera says it is too small.
+int PullFrame(const OpenCamera& camera, std::vector<uint8_t>& frame) {
+  constexpr uint16_t kTimeoutMs = 3000;
+  for (;;) {
+    int size = 0;
+    frame.resize(frame.capacity());
+    const int result = OxGetImage(camera.handle(), frame.data(), frame.size(), &size, kTimeoutMs);
+    if (result == OX_FRAME_TOO_SMALL) {
+      frame.reserve(static_cast<size_t>(size));
+      continue;
+    }
+    if (result == OX_FRAME_OK) frame.resize(static_cast<size_t>(size));
+    return result;
+  }
+}
+
+void Capture(const CaptureArguments& arguments) {
+  if (arguments.count < 1) throw CommandError{kNothingToDo, "nothing to capture: --count 0"};
+  const OpenCamera camera(arguments.camera);
+  const OxFormat mode = ChooseMode(camera, arguments);
+  std::printf("Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
+              arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width,
+              mode.height, mode.framerate, camera.path().c_str());
+  if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
+    throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
+  }
+
+  std::vector<uint8_t> frame;
+  frame.reserve(RawFrameSize(mode));
+  int delivered = 0, corrupted = 0;
+  std::chrono::steady_clock::time_point first, last;
+  std::string saveError;
+  while (delivered < arguments.count) {
+    const int result = PullFrame(camera, frame);
+    if (result == OX_FRAME_CORRUPTED) {
+      ++corrupted;
+      continue;
+    }
+    if (result != OX_FRAME_OK) {
+      OxStopStreaming(camera.handle());
+      throw CommandError{
+          kFailure, "no frame from " + camera.path() + " (result " + std::to_string(result) + ")"};
+    }
+    last = std::chrono::steady_clock::now();
+    if (delivered == 0) first = last;
+    const bool lastFrame = delivered + 1 == arguments.count;
+    const bool keepEvery = arguments.output.find('%') != std::string::npos;
+    if (!arguments.output.empty() && (lastFrame || keepEvery) && saveError.empty()) {
+      saveError = SaveFrame(FramePath(arguments.output, delivered), mode, frame);
+    }
+    ++delivered;
+  }
+  OxStopStreaming(camera.handle());
+
+  const double seconds = std::chrono::duration<double>(last - first).count();
+  if (delivered > 1 && seconds > 0) {
+    std::printf("Received %d frames (%d corrupted dropped): %.1f frames per second\n", delivered,
+                corrupted, (delivered - 1) / seconds);
+  } else {
+    std::printf("Received %d frame (%d corrupted dropped)\n", delivered, corrupted);
+  }
+  if (!saveError.empty()) throw CommandError{kFailure, saveError};
+  if (arguments.output.find('%') != std::string::npos) {
+    std::printf("Saved every frame as %s\n", arguments.output.c_str());
+  } else if (!arguments.output.empty()) {
+    std::printf("Saved the last frame as %s\n", arguments.output.c_str());
+  }
+}
+
+}  // namespace
+
+void AddCaptureCommand(CLI::App& app) {
+  auto* capture = app.add_subcommand(
+      "capture", "Stream a camera, report the frame rate and save frames (.png, .jpg, .raw)");
+  auto arguments = std::make_shared<CaptureArguments>();
+  capture->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
+      ->required();
+  capture->add_option("--format", arguments->format, "Pixel format, such as UYVY, YUYV or MJPG");
+  capture->add_option("--size", arguments->size, "Frame size WIDTHxHEIGHT");
+  capture->add_option("--fps", arguments->fps, "Frames per second");
+  capture->add_option("--count", arguments->count, "Frames to receive")->capture_default_str();
+  capture->add_option("--output", arguments->output,
+                      "Save the last frame to PATH; a printf pattern such as frame-%03d.png "
+                      "saves every frame");
+  capture->callback([arguments] { Capture(*arguments); });
+}
+
+}  // namespace oxcam

@@ -1,0 +1,97 @@
+#include "ImageFile.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "Names.h"
+
+namespace oxcam {
+namespace {
+
+template <typename T>
+struct GstUnref {
+  void operator()(T* object) const { gst_object_unref(object); }
+};
+struct SampleUnref {
+  void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using ElementPtr = std::unique_ptr<GstElement, GstUnref<GstElement>>;
+using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string WriteBytes(const std::string& path, const uint8_t* data, size_t length) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+  file.close();
+  return file ? std::string() : "cannot write " + path + ": " + std::strerror(errno);
+}
+
+// The caps the camera's frame is described by.
+std::string SourceCaps(const OxFormat& format) {
+  const std::string size = ",width=" + std::to_string(format.width) +
+                           ",height=" + std::to_string(format.height) + ",framerate=0/1";
+  if (format.format == OX_IMAGE_FORMAT_MJPG) return "image/jpeg" + size;
+  return std::string("video/x-raw,format=") + GstFormatName(format.format) + size;
+}
+
+// Runs appsrc ! <converter> ! appsink on one frame and returns the encoded image.
+std::string Encode(const OxFormat& format, const std::vector<uint8_t>& frame,
+                   const std::string& converter, std::vector<uint8_t>& encoded) {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  const std::string description = "appsrc name=source caps=\"" + SourceCaps(format) + "\" ! " +
+                                  converter + " ! appsink name=sink sync=false";
+  GError* error = nullptr;
+  ElementPtr pipeline(gst_parse_launch(description.c_str(), &error));
+  if (error) {
+    std::string message = error->message;
+    g_error_free(error);
+    return "cannot build the image encoder: " + message;
+  }
+  ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+  ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+
+  GstBuffer* buffer = gst_buffer_new_memdup(frame.data(), frame.size());
+  gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer);  // takes the buffer
+  gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
+  SamplePtr sample(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND));
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  if (!sample) return "the image encoder produced nothing (is the frame complete?)";
+
+  GstMapInfo map;
+  GstBuffer* image = gst_sample_get_buffer(sample.get());
+  if (!image || !gst_buffer_map(image, &map, GST_MAP_READ)) return "cannot read the image";
+  encoded.assign(map.data, map.data + map.size);
+  gst_buffer_unmap(image, &map);
+  return {};
+}
+
+}  // namespace
+
+std::string SaveFrame(const std::string& path, const OxFormat& format,
+                      const std::vector<uint8_t>& frame) {
+  const bool mjpg = format.format == OX_IMAGE_FORMAT_MJPG;
+  std::string converter;
+  if (EndsWith(path, ".png")) {
+    converter = std::string(mjpg ? "jpegdec ! " : "") + "videoconvert ! pngenc";
+  } else if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) {
+    if (mjpg) return WriteBytes(path, frame.data(), frame.size());
+    converter = "videoconvert ! jpegenc";
+  } else {
+    return WriteBytes(path, frame.data(), frame.size());
+  }
+  std::vector<uint8_t> encoded;
+  std::string error = Encode(format, frame, converter, encoded);
+  return error.empty() ? WriteBytes(path, encoded.data(), encoded.size()) : error;
+}
+
+}  // namespace oxcam
