@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "support/BufferProbe.h"
 #include "support/CameraAt.h"
 #include "support/PipelineWatch.h"
 
@@ -25,11 +26,7 @@ class FrameGate {
  public:
   ~FrameGate() { Open(); }
 
-  void Attach(GstElement* source) {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &FrameGate::OnBuffer, this, nullptr);
-    gst_object_unref(pad);
-  }
+  void Attach(GstElement* source) { AddBufferProbe(source, "src", &FrameGate::OnBuffer, this); }
   void Allow(int frames) {
     std::lock_guard lock(mutex);
     allowed += frames;
@@ -61,11 +58,7 @@ class FrameGate {
 // The bytes of every frame that reached the application sink, in order.
 class Arrivals {
  public:
-  void Attach(GstElement* sink) {
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Arrivals::OnBuffer, this, nullptr);
-    gst_object_unref(pad);
-  }
+  void Attach(GstElement* sink) { AddBufferProbe(sink, "sink", &Arrivals::OnBuffer, this); }
   // Waits until `count` frames have arrived; false if they do not come.
   bool WaitFor(size_t count) {
     std::unique_lock lock(mutex);
