@@ -54,9 +54,10 @@ int ModuleController::ReadLong(uint16_t reg, uint32_t& value) {
   return 0;
 }
 
-void ModuleController::WriteLong(uint16_t reg, uint32_t value) {
-  WriteWord(reg, static_cast<uint16_t>(value >> 16));
-  WriteWord(reg + 2, static_cast<uint16_t>(value & 0xFFFF));
+int ModuleController::WriteLong(uint16_t reg, uint32_t value) {
+  const int high = WriteWord(reg, static_cast<uint16_t>(value >> 16));
+  const int low = WriteWord(reg + 2, static_cast<uint16_t>(value & 0xFFFF));
+  return high == 0 && low == 0 ? 0 : -1;
 }
 
 int ModuleController::SetBits(uint16_t reg, uint16_t bits) {

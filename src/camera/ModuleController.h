@@ -25,8 +25,9 @@ class ModuleController {
   int ReadBytes(uint16_t reg, uint16_t count, uint8_t* out);
   // A 32-bit value kept as a high word at `reg` and a low word at reg + 2.
   int ReadLong(uint16_t reg, uint32_t& value);
-  // Writes both halves; the module takes them whatever the first gave.
-  void WriteLong(uint16_t reg, uint32_t value);
+  // Writes both halves, the second even when the first failed; -1 when
+  // either failed.
+  int WriteLong(uint16_t reg, uint32_t value);
   // Reads `reg`, sets `bits` and writes the word back.
   int SetBits(uint16_t reg, uint16_t bits);
 

@@ -294,8 +294,7 @@ int OxQBSCamera::SetExposure(int value) {
     return -1;
   }
   if (OutOfRange(OX_CALL_SITE, "Exposure Time", value, min, max)) return -1;
-  controller.WriteLong(kExposure, static_cast<uint32_t>(value));
-  return 0;
+  return controller.WriteLong(kExposure, static_cast<uint32_t>(value));
 }
 
 // The exposure limits report automatic control (flag 1) in every exposure
@@ -315,8 +314,7 @@ int OxQBSCamera::GetExposureMinimum(int& value, int& autoFlag) {
 
 int OxQBSCamera::SetExposureMinimum(int value) {
   if (OutOfRange(OX_CALL_SITE, "Exposure Minimum Time", value, 1, 1000000)) return -1;
-  controller.WriteLong(kExposureMinimum, static_cast<uint32_t>(value));
-  return 0;
+  return controller.WriteLong(kExposureMinimum, static_cast<uint32_t>(value));
 }
 
 int OxQBSCamera::GetExposureMaximum(int& value, int& autoFlag) {
@@ -325,8 +323,7 @@ int OxQBSCamera::GetExposureMaximum(int& value, int& autoFlag) {
 
 int OxQBSCamera::SetExposureMaximum(int value) {
   if (OutOfRange(OX_CALL_SITE, "Exposure Upper Time", value, 1, 1000000)) return -1;
-  controller.WriteLong(kExposureMaximum, static_cast<uint32_t>(value));
-  return 0;
+  return controller.WriteLong(kExposureMaximum, static_cast<uint32_t>(value));
 }
 
 int OxQBSCamera::GetGain(int& value, int& autoFlag) {
