@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/DocumentedExample.h"
 #include "virtual/Board.h"
 
 namespace ox::virt {
@@ -239,15 +240,8 @@ TEST(BoardFileTest, TheGeneratedBenchmarkBoardPutsCamerasBehindHubs) {
 }
 
 TEST(BoardFileTest, TheDocumentedExampleLoads) {
-  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/../docs/virtual-board.md");
-  ASSERT_TRUE(file);
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string document = text.str();
-  const size_t section = document.find("### A complete example");
-  ASSERT_NE(section, std::string::npos);
-  const size_t start = document.find("```yaml\n", section) + 8;
-  const std::string example = document.substr(start, document.find("```", start) - start);
+  const std::string example = DocumentedYamlExample("### A complete example");
+  ASSERT_FALSE(example.empty());
   std::string error;
   auto board = LoadBoardText(example, error, BoardOptions{});
   ASSERT_TRUE(board) << error;

@@ -7,10 +7,8 @@
 #include <linux/videodev2.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "support/DocumentedExample.h"
+#include "support/TempDir.h"
 #include "virtual/Board.h"
 #include "virtual/modules/QbsModule.h"
 
@@ -189,17 +187,10 @@ uvc-cameras:
 }
 
 TEST(ModuleBoardKeys, TheDocumentedExampleLoads) {
-  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/../docs/virtual-board.md");
-  ASSERT_TRUE(file);
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string document = text.str();
-  const size_t section = document.find("### `module` keys");
-  ASSERT_NE(section, std::string::npos);
-  const size_t start = document.find("```yaml\n", section) + 8;
+  const std::string example = DocumentedYamlExample("### `module` keys");
+  ASSERT_FALSE(example.empty());
   std::string error;
-  auto board = LoadBoardText(document.substr(start, document.find("```", start) - start), error,
-                             BoardOptions{});
+  auto board = LoadBoardText(example, error, BoardOptions{});
   ASSERT_TRUE(board) << error;
   auto module = FindQbsModule(*board, "/dev/video2");
   ASSERT_TRUE(module);
@@ -239,13 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ModuleStateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/oxvirtual-module-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::string folder;
+  TempDir temp;
+  const std::string& folder = temp.Path();
 };
 
 TEST_F(ModuleStateTest, RegistersOutliveTheBoardThatWroteThem) {
