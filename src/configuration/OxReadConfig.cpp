@@ -92,7 +92,7 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
 
 std::vector<std::string> OxReadConfig::split(std::string text, char separator) {
   std::vector<std::string> pieces;
-  std::istringstream stream(std::move(text));
+  std::istringstream stream(text);
   std::string piece;
   while (std::getline(stream, piece, separator)) pieces.push_back(piece);
   return pieces;
