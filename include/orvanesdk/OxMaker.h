@@ -34,6 +34,9 @@ ORVANESDK_API int OxGetISPImageProcessingRange(std::shared_ptr<OxCamera> camera,
                                                int& step, int& def);
 /// Restores every property to its default.
 ORVANESDK_API int OxSetISPImageProcessingDefault(std::shared_ptr<OxCamera> camera);
+/// 1 when the camera's sensor has the eHDR properties (OX_ISP_EHDR_*), 0
+/// when it has not; -1 for an empty handle or a camera of another maker.
+ORVANESDK_API int OxIsEHDRSupported(std::shared_ptr<OxCamera> camera);
 
 // --- sensor and stream state ---------------------------------------------------
 

@@ -32,6 +32,11 @@ int OxSetISPImageProcessingDefault(std::shared_ptr<OxCamera> camera) {
       __func__, camera, [&](OxOrvaneCamera& c) { return c.SetISPImageProcessingDefault(); });
 }
 
+int OxIsEHDRSupported(std::shared_ptr<OxCamera> camera) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.IsEHDRSupported() ? 1 : 0; });
+}
+
 int OxGetThroughPut(std::shared_ptr<OxCamera> camera, uint16_t& value) {
   return WithCameraOfKind<MakerKind>(__func__, camera,
                                      [&](OxOrvaneCamera& c) { return c.GetThroughPut(value); });

@@ -44,6 +44,7 @@ std::vector<EntryPoint> MakerEntryPoints() {
       {"OxGenericI2CRead", [](auto c) { return OxGenericI2CRead(c, 0x48, 2, 0x3000, 2, buffer); }},
       {"OxGenericI2CWrite",
        [](auto c) { return OxGenericI2CWrite(c, 0x48, 2, 0x3108, 2, buffer); }},
+      {"OxIsEHDRSupported", [](auto c) { return OxIsEHDRSupported(c); }},
       {"OxGetThroughPut", [](auto c) { return OxGetThroughPut(c, word); }},
       {"OxSetThroughPut", [](auto c) { return OxSetThroughPut(c, 0); }},
       {"OxGetMaxFPS", [](auto c) { return OxGetMaxFPS(c, byte); }},
@@ -169,6 +170,11 @@ TEST_F(MakerEntryPointsTest, ResetOSPProfileConfigStopsAtTheFirstRefusal) {
   EXPECT_TRUE(
       log.Contains("HD Webcam: Cannot Support this Function: OxSetISPImageProcessingDefault"));
   EXPECT_FALSE(log.Contains("OxSetOSPProfileFlag"));
+}
+
+TEST_F(MakerEntryPointsTest, EHDRSupportFollowsTheProduct) {
+  EXPECT_EQ(OxIsEHDRSupported(Open(kQbs)), 0);              // product id 0c31
+  EXPECT_EQ(OxIsEHDRSupported(Open(maker_test::kQbm)), 1);  // product id 0821
 }
 
 TEST_F(MakerEntryPointsTest, CheckProductAnnouncesItself) {
