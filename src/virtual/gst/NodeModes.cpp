@@ -89,15 +89,11 @@ GstCaps* CapsOfMode(const NodeMode& mode) {
 }
 
 GstCaps* AllModeCaps() {
-  GstCaps* caps = gst_caps_new_empty();
-  for (const auto& format : kPixelFormats) {
-    GstStructure* structure = StructureOf(format);
-    gst_structure_set(structure, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height",
-                      GST_TYPE_INT_RANGE, 1, G_MAXINT, "framerate", GST_TYPE_FRACTION_RANGE, 0, 1,
-                      G_MAXINT, 1, nullptr);
-    gst_caps_append_structure(caps, structure);
-  }
-  return caps;
+  return gst_caps_from_string(
+      "video/x-raw, width=(int)[1, 2147483647], height=(int)[1, 2147483647], "
+      "framerate=(fraction)[0/1, 2147483647/1]; "
+      "image/jpeg, width=(int)[1, 2147483647], height=(int)[1, 2147483647], "
+      "framerate=(fraction)[0/1, 2147483647/1]");
 }
 
 }  // namespace ox::virt

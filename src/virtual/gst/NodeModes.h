@@ -25,8 +25,8 @@ std::vector<NodeMode> ReadNodeModes(int fd);
 // The caps of one mode; nullptr for a pixel format GStreamer has no caps for.
 GstCaps* CapsOfMode(const NodeMode& mode);
 
-// The caps of every pixel format a V4L2 source can produce, with any size
-// and rate: what the source offers before a node is open.
+// Raw video of any format and JPEG, of any size and rate: what a V4L2
+// source offers before a node is open.
 GstCaps* AllModeCaps();
 
 }  // namespace ox::virt

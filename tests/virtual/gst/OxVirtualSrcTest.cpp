@@ -178,7 +178,8 @@ TEST_F(OxVirtualSrcTest, ModeTheNodeDoesNotListIsNotNegotiated) {
     Pipeline pipeline(Source("is-live=false") + " ! " + caps);
     ASSERT_NE(pipeline.pipeline, nullptr) << pipeline.parseError;
     pipeline.Play();
-    EXPECT_NE(pipeline.Error().find("not-negotiated"), std::string::npos) << caps;
+    const std::string error = pipeline.Error();
+    EXPECT_NE(error.find("not-negotiated"), std::string::npos) << caps << ": " << error;
   }
 }
 
@@ -242,14 +243,15 @@ TEST_F(OxVirtualSrcTest, LiveOrAsFastAsPossible) {
   const std::string caps = " ! video/x-raw,format=YUY2,width=32,height=24,framerate=30/1";
   const GstClockTime period = GST_SECOND / 30;
   {
-    Pipeline live(Source() + caps);
+    Pipeline live(Source("name=source") + caps);
     ASSERT_NE(live.pipeline, nullptr) << live.parseError;
     EXPECT_EQ(live.Pause(), GST_STATE_CHANGE_NO_PREROLL);
     live.Play();
     g_autoptr(GstSample) sample = live.Pull();
     ASSERT_NE(sample, nullptr) << live.Error();
     g_autoptr(GstQuery) latency = gst_query_new_latency();
-    ASSERT_TRUE(gst_element_query(live.pipeline, latency));
+    g_autoptr(GstElement) source = gst_bin_get_by_name(GST_BIN(live.pipeline), "source");
+    ASSERT_TRUE(gst_element_query(source, latency));
     gboolean isLive = FALSE;
     GstClockTime minimum = 0;
     gst_query_parse_latency(latency, &isLive, &minimum, nullptr);
