@@ -23,20 +23,20 @@ constexpr std::chrono::milliseconds kSettleAfterStart{300};
 
 UVCCameraStreamerLinux::UVCCameraStreamerLinux(const cameraInfo& info)
     : CameraStreamer(info), deviceInfo(info) {
-  fd = ox::platform::Current().Open(deviceInfo.devicePath, O_RDWR | O_NONBLOCK);
+  fd = ox::platform::UniqueFd(
+      ox::platform::Current().Open(deviceInfo.devicePath, O_RDWR | O_NONBLOCK));
 }
 
 UVCCameraStreamerLinux::~UVCCameraStreamerLinux() {
   if (pipeline) StopStreaming();
   RemoveAppSinkCallbacks();
-  if (fd >= 0) ox::platform::Current().Close(fd);
 }
 
 int UVCCameraStreamerLinux::GetFormatList(std::vector<OxFormat>& list) {
   auto& platform = ox::platform::Current();
   list.clear();
   v4l2_capability capability{};
-  if (platform.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 || capability.capabilities == 0) {
+  if (platform.Ioctl(fd.get(), VIDIOC_QUERYCAP, &capability) != 0 || capability.capabilities == 0) {
     return -1;
   }
   const uint32_t bufferType = (capability.capabilities & V4L2_CAP_VIDEO_CAPTURE_MPLANE)
@@ -49,14 +49,14 @@ int UVCCameraStreamerLinux::GetFormatList(std::vector<OxFormat>& list) {
   v4l2_fmtdesc description{};
   description.type = bufferType;
   for (;; ++description.index) {
-    if (platform.Ioctl(fd, VIDIOC_ENUM_FMT, &description) != 0) {
+    if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FMT, &description) != 0) {
       lastError = errno;
       break;
     }
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;
     for (;; ++size.index) {
-      if (platform.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0) {
+      if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FRAMESIZES, &size) != 0) {
         lastError = errno;
         break;
       }
@@ -65,7 +65,7 @@ int UVCCameraStreamerLinux::GetFormatList(std::vector<OxFormat>& list) {
       interval.width = size.discrete.width;
       interval.height = size.discrete.height;
       for (;; ++interval.index) {
-        if (platform.Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) {
+        if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) {
           lastError = errno;
           break;
         }

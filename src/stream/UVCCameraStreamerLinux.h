@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/UniqueFd.h"
 #include "stream/CameraStreamer.h"
 #include "stream/GstHandles.h"
 
@@ -46,7 +47,7 @@ class UVCCameraStreamerLinux : public CameraStreamer {
   int CheckPipelineState();
   int ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity, int* size);
 
-  int fd = -1;
+  ox::platform::UniqueFd fd;  // the video node, for the format list
   ox::gst::ElementPtr pipeline;
   ox::gst::ElementPtr appSink;
   cameraInfo deviceInfo;
