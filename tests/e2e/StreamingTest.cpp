@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,7 +35,9 @@ class StreamingApi : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    ox::platform::Install(ox::virt::LoadDefaultBoard());
+    auto loaded = ox::virt::LoadDefaultBoard();
+    board = loaded.get();
+    ox::platform::Install(std::move(loaded));
     camera = CameraAt(kWebcam);
     ASSERT_TRUE(camera) << "no camera at " << kWebcam;
     ASSERT_EQ(OxOpen(camera), 0);
@@ -71,12 +75,39 @@ class StreamingApi : public ::testing::Test {
     return std::vector<uint8_t>(frame.begin(), frame.begin() + size);
   }
 
+  ox::virt::VirtualPlatform* board = nullptr;
   std::shared_ptr<OxCamera> camera;
   std::vector<OxFormat> formats;
   std::vector<uint8_t> frame;
   int size = 0;
   LogCapture log;
 };
+
+// One entry per format, size and frame interval, in the driver's order;
+// read from the node, without a pipeline.
+TEST_F(StreamingApi, ListsEveryModeInTheDriversOrder) {
+  const std::vector<std::array<int, 4>> expected{
+      {OX_IMAGE_FORMAT_YUY2, 640, 480, 30},   {OX_IMAGE_FORMAT_YUY2, 640, 480, 15},
+      {OX_IMAGE_FORMAT_YUY2, 1280, 720, 30},  {OX_IMAGE_FORMAT_YUY2, 1280, 720, 15},
+      {OX_IMAGE_FORMAT_YUY2, 1920, 1080, 5},  {OX_IMAGE_FORMAT_MJPG, 640, 480, 30},
+      {OX_IMAGE_FORMAT_MJPG, 640, 480, 15},   {OX_IMAGE_FORMAT_MJPG, 1280, 720, 30},
+      {OX_IMAGE_FORMAT_MJPG, 1280, 720, 15},  {OX_IMAGE_FORMAT_MJPG, 1920, 1080, 30},
+      {OX_IMAGE_FORMAT_MJPG, 1920, 1080, 15},
+  };
+  std::vector<std::array<int, 4>> listed;
+  for (const OxFormat& mode : formats) {
+    EXPECT_EQ(mode.index, 0);
+    listed.push_back({mode.format, mode.width, mode.height, mode.framerate});
+  }
+  EXPECT_EQ(listed, expected);
+}
+
+// Only EINVAL ends an enumeration; any other failure fails the listing.
+TEST_F(StreamingApi, FailedEnumerationFailsTheList) {
+  ASSERT_EQ(board->FailNextIoctls(kWebcam, 1, EIO), 0);  // VIDIOC_QUERYCAP
+  EXPECT_EQ(OxGetFormatList(camera, formats), -1);
+  EXPECT_TRUE(formats.empty());
+}
 
 TEST_F(StreamingApi, DeliversWholeFramesOfTheSelectedMode) {
   const OxFormat mode = SmallestRaw();
