@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace oxcam {
 
@@ -52,5 +54,10 @@ std::shared_ptr<std::string> AddCameraArgument(CLI::App& command);
 void AddDeviceCommands(CLI::App& app);
 void AddControlCommands(CLI::App& app);
 void AddCaptureCommand(CLI::App& app);
+void AddMakerCommands(CLI::App& app);
+
+// Firmware versions, sensor format, eHDR and boot-data header of a maker's
+// camera as label and value; nothing for other cameras.
+std::vector<std::pair<std::string, std::string>> MakerDetails(const OpenCamera& camera);
 
 }  // namespace oxcam

@@ -1,26 +1,38 @@
-// controls, get, set: the standard UVC controls.
+// controls, get, set, defaults: the standard UVC controls of every USB
+// camera and the ISP properties of the maker's cameras.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
+#include "IspProperties.h"
 #include "Names.h"
 #include "Output.h"
 
 namespace oxcam {
 namespace {
 
-const UvcPropertyName& FindProperty(const std::string& name) {
-  for (const auto& entry : kUvcProperties) {
-    if (name == entry.name) return entry;
-  }
+bool IsMakerCamera(const OpenCamera& camera) {
+  return OxIsOrvaneCamera(camera.handle()) == 0;
+}
+
+[[noreturn]] void UnknownProperty(const std::string& name) {
   std::string known;
   for (const auto& entry : kUvcProperties)
     known += std::string(known.empty() ? "" : ", ") + entry.name;
-  throw CommandError{kFailure, "unknown property '" + name + "' (one of: " + known + ")"};
+  throw CommandError{kFailure, "unknown property '" + name + "' (one of: " + known +
+                                   "; on the maker's cameras also isp-brightness, isp-gamma ... "
+                                   "as 'oxcam controls' lists them)"};
 }
 
-struct ControlReading {
+const UvcPropertyName* FindUvcProperty(const std::string& name) {
+  for (const auto& entry : kUvcProperties) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+struct UvcReading {
   const UvcPropertyName* property;
   long min = 0, max = 0, step = 0, def = 0;
   bool readable = false;
@@ -28,11 +40,19 @@ struct ControlReading {
   int flag = 0;
 };
 
+struct IspReading {
+  const IspPropertyName* property;
+  int min = 0, max = 0, step = 0, def = 0;
+  bool readable = false;
+  int value = 0;
+  int automatic = 0;
+};
+
 // Every UVC control the camera has, with its range and current value.
-std::vector<ControlReading> ReadControls(const OpenCamera& camera) {
-  std::vector<ControlReading> readings;
+std::vector<UvcReading> ReadUvcControls(const OpenCamera& camera) {
+  std::vector<UvcReading> readings;
   for (const auto& entry : kUvcProperties) {
-    ControlReading r{&entry};
+    UvcReading r{&entry};
     if (OxGetUVCImageProcessingRange(camera.handle(), entry.property, r.min, r.max, r.step,
                                      r.def) != 0) {
       continue;  // the camera has no such control
@@ -43,12 +63,41 @@ std::vector<ControlReading> ReadControls(const OpenCamera& camera) {
   return readings;
 }
 
-void PrintControlsJson(const std::string& path, const std::vector<ControlReading>& readings) {
+std::vector<IspReading> ReadIspProperties(const OpenCamera& camera) {
+  std::vector<IspReading> readings;
+  if (!IsMakerCamera(camera)) return readings;
+  const bool ehdr = OxIsEHDRSupported(camera.handle()) == 1;
+  for (const auto& entry : kIspProperties) {
+    if (entry.property >= OX_ISP_EHDR_MODE && !ehdr) continue;  // the sensor has no eHDR
+    IspReading r{&entry};
+    if (OxGetISPImageProcessingRange(camera.handle(), entry.property, r.min, r.max, r.step,
+                                     r.def) != 0) {
+      continue;  // not a property of this camera family or sensor
+    }
+    r.readable =
+        OxGetISPImageProcessing(camera.handle(), entry.property, r.value, r.automatic) == 0;
+    readings.push_back(r);
+  }
+  return readings;
+}
+
+template <typename Writer>
+void IspNumber(Writer& writer, const char* key, const IspPropertyName& property, int value) {
+  writer.Key(key);
+  if (property.scale == 1) {
+    writer.Int(value);
+  } else {
+    writer.Double(static_cast<double>(value) / property.scale);
+  }
+}
+
+void PrintControlsJson(const std::string& path, const std::vector<UvcReading>& uvc,
+                       const std::vector<IspReading>& isp) {
   JsonDocument json;
   Field(*json, "path", path);
   json->Key("controls");
   json->StartArray();
-  for (const ControlReading& r : readings) {
+  for (const UvcReading& r : uvc) {
     json->StartObject();
     Field(*json, "name", r.property->name);
     Field(*json, "min", r.min);
@@ -62,95 +111,185 @@ void PrintControlsJson(const std::string& path, const std::vector<ControlReading
     json->EndObject();
   }
   json->EndArray();
+  json->Key("isp");
+  json->StartArray();
+  for (const IspReading& r : isp) {
+    json->StartObject();
+    Field(*json, "name", r.property->name);
+    IspNumber(*json, "min", *r.property, r.min);
+    IspNumber(*json, "max", *r.property, r.max);
+    IspNumber(*json, "step", *r.property, r.step);
+    IspNumber(*json, "default", *r.property, r.def);
+    if (r.readable) {
+      IspNumber(*json, "value", *r.property, r.value);
+    } else {
+      json->Key("value");
+      json->Null();
+    }
+    json->Key("auto");
+    r.readable ? json->Bool(r.automatic != 0) : json->Null();
+    json->EndObject();
+  }
+  json->EndArray();
 }
 
-void PrintControlsText(const std::vector<ControlReading>& readings) {
-  std::printf("%-24s %8s %8s %6s %8s %8s  %s\n", "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT",
-              "VALUE", "AUTO");
-  for (const ControlReading& r : readings) {
-    const std::string valueText = r.readable ? std::to_string(r.value) : "-";
+void PrintControlsText(const std::vector<UvcReading>& uvc, const std::vector<IspReading>& isp) {
+  const char* row = "%-30s %9s %9s %6s %9s %9s  %s\n";
+  std::printf(row, "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT", "VALUE", "AUTO");
+  for (const UvcReading& r : uvc) {
+    const std::string value = r.readable ? std::to_string(r.value) : "-";
     const char* autoText = !r.property->hasAutoMode ? ""
                            : !r.readable            ? "-"
                            : r.flag                 ? "on"
                                                     : "off";
-    std::printf("%-24s %8ld %8ld %6ld %8ld %8s  %s\n", r.property->name, r.min, r.max, r.step,
-                r.def, valueText.c_str(), autoText);
+    std::printf(row, r.property->name, std::to_string(r.min).c_str(), std::to_string(r.max).c_str(),
+                std::to_string(r.step).c_str(), std::to_string(r.def).c_str(), value.c_str(),
+                autoText);
+  }
+  for (const IspReading& r : isp) {
+    const IspPropertyName& p = *r.property;
+    const std::string value = r.readable ? FormatIspValue(p, r.value) : "-";
+    const char* autoText = !r.readable ? "-" : r.automatic ? "on" : "off";
+    std::printf(row, p.name, FormatIspValue(p, r.min).c_str(), FormatIspValue(p, r.max).c_str(),
+                FormatIspValue(p, r.step).c_str(), FormatIspValue(p, r.def).c_str(), value.c_str(),
+                autoText);
   }
 }
 
 void Controls(const std::string& selector) {
   const OpenCamera camera(selector);
-  const std::vector<ControlReading> readings = ReadControls(camera);
+  const std::vector<UvcReading> uvc = ReadUvcControls(camera);
+  const std::vector<IspReading> isp = ReadIspProperties(camera);
   if (JsonOutput()) {
-    PrintControlsJson(camera.path(), readings);
+    PrintControlsJson(camera.path(), uvc, isp);
   } else {
-    PrintControlsText(readings);
+    PrintControlsText(uvc, isp);
   }
-  if (readings.empty()) throw CommandError{kNothingToDo, camera.path() + " has no UVC controls"};
+  if (uvc.empty() && isp.empty()) {
+    throw CommandError{kNothingToDo, camera.path() + " has no controls"};
+  }
 }
 
 void Get(const std::string& selector, const std::string& name) {
-  const UvcPropertyName& property = FindProperty(name);
-  OpenCamera camera(selector);
-  long value = 0;
-  int flag = 0;
-  if (OxGetUVCImageProcessing(camera.handle(), property.property, value, flag) != 0) {
+  const UvcPropertyName* uvc = FindUvcProperty(name);
+  const IspPropertyName* isp = FindIspProperty(name);
+  if (!uvc && !isp) UnknownProperty(name);
+  const OpenCamera camera(selector);
+  if (uvc) {
+    long value = 0;
+    int flag = 0;
+    if (OxGetUVCImageProcessing(camera.handle(), uvc->property, value, flag) != 0) {
+      throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
+    }
+    std::printf("%s = %ld%s\n", name.c_str(), value,
+                !uvc->hasAutoMode ? ""
+                : flag            ? " (auto on)"
+                                  : " (auto off)");
+    return;
+  }
+  int value = 0, automatic = 0;
+  if (OxGetISPImageProcessing(camera.handle(), isp->property, value, automatic) != 0) {
     throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
   }
-  if (property.hasAutoMode) {
-    std::printf("%s = %ld (auto %s)\n", name.c_str(), value, flag ? "on" : "off");
-  } else {
-    std::printf("%s = %ld\n", name.c_str(), value);
-  }
+  std::printf("%s = %s%s\n", name.c_str(), FormatIspValue(*isp, value).c_str(),
+              automatic ? " (auto)" : "");
 }
 
 struct SetArguments {
   std::string camera;
   std::string property;
-  long value = 0;
+  std::string value;
   bool automatic = false;
-  CLI::Option* valueOption = nullptr;
 };
 
-void Set(const SetArguments& arguments) {
-  const UvcPropertyName& property = FindProperty(arguments.property);
+void SetUvc(const OpenCamera& camera, const UvcPropertyName& property,
+            const SetArguments& arguments) {
   if (arguments.automatic && !property.hasAutoMode) {
     throw CommandError{kFailure, arguments.property + " has no automatic mode"};
   }
-  if (!arguments.automatic && arguments.valueOption->count() == 0) {
-    throw CommandError{kFailure, "give a value for " + arguments.property +
-                                     (property.hasAutoMode ? ", or --auto" : "")};
+  long value = 0;
+  if (!arguments.value.empty()) {
+    try {
+      size_t used = 0;
+      value = std::stol(arguments.value, &used, 0);
+      if (used != arguments.value.size()) throw std::invalid_argument("trailing text");
+    } catch (const std::exception&) {
+      throw CommandError{kFailure, "not a whole number: " + arguments.value};
+    }
   }
-  OpenCamera camera(arguments.camera);
-  if (OxSetUVCImageProcessing(camera.handle(), property.property, arguments.value,
+  if (OxSetUVCImageProcessing(camera.handle(), property.property, value,
                               arguments.automatic ? 1 : 0) != 0) {
     throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path()};
+  }
+}
+
+void SetIsp(const OpenCamera& camera, const IspPropertyName& property,
+            const SetArguments& arguments) {
+  if (arguments.automatic) {
+    throw CommandError{kFailure,
+                       "ISP properties have no --auto; set isp-exposure-mode or "
+                       "isp-white-balance-mode instead"};
+  }
+  int value = 0;
+  if (!ParseIspValue(property, arguments.value, value)) {
+    throw CommandError{kFailure, "not a number: " + arguments.value};
+  }
+  if (OxSetISPImageProcessing(camera.handle(), property.property, value) != 0) {
+    throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path() +
+                                     " (see 'oxcam controls' for its range)"};
+  }
+}
+
+void Set(const SetArguments& arguments) {
+  const UvcPropertyName* uvc = FindUvcProperty(arguments.property);
+  const IspPropertyName* isp = FindIspProperty(arguments.property);
+  if (!uvc && !isp) UnknownProperty(arguments.property);
+  if (!arguments.automatic && arguments.value.empty()) {
+    throw CommandError{kFailure, "give a value for " + arguments.property +
+                                     (uvc && uvc->hasAutoMode ? ", or --auto" : "")};
+  }
+  const OpenCamera camera(arguments.camera);
+  uvc ? SetUvc(camera, *uvc, arguments) : SetIsp(camera, *isp, arguments);
+}
+
+void Defaults(const std::string& selector) {
+  const OpenCamera camera(selector);
+  if (!IsMakerCamera(camera)) {
+    throw CommandError{kNothingToDo, camera.path() + " has no ISP properties"};
+  }
+  if (OxSetISPImageProcessingDefault(camera.handle()) != 0) {
+    throw CommandError{kFailure, "cannot restore the ISP defaults of " + camera.path()};
   }
 }
 
 }  // namespace
 
 void AddControlCommands(CLI::App& app) {
-  auto* controls = app.add_subcommand("controls", "Show every UVC control of a camera");
+  auto* controls =
+      app.add_subcommand("controls", "Show every UVC control and ISP property of a camera");
   controls->callback([camera = AddCameraArgument(*controls)] { Controls(*camera); });
 
-  auto* get = app.add_subcommand("get", "Read one UVC control");
+  auto* get = app.add_subcommand("get", "Read one UVC control or ISP property");
   auto getCamera = AddCameraArgument(*get);
   auto getProperty = std::make_shared<std::string>();
-  get->add_option("property", *getProperty, "Control name, as 'oxcam controls' shows it")
+  get->add_option("property", *getProperty, "Property name, as 'oxcam controls' shows it")
       ->required();
   get->callback([getCamera, getProperty] { Get(*getCamera, *getProperty); });
 
-  auto* set = app.add_subcommand("set", "Set one UVC control");
+  auto* set = app.add_subcommand("set", "Set one UVC control or ISP property");
   auto arguments = std::make_shared<SetArguments>();
   set->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
       ->required();
-  set->add_option("property", arguments->property, "Control name, as 'oxcam controls' shows it")
+  set->add_option("property", arguments->property, "Property name, as 'oxcam controls' shows it")
       ->required();
-  arguments->valueOption = set->add_option("value", arguments->value, "New value");
+  set->add_option("value", arguments->value,
+                  "New value; ISP properties take their real value, such as 2.2 for isp-gamma");
   set->add_flag("--auto", arguments->automatic,
                 "Switch the automatic mode on (white-balance, exposure)");
   set->callback([arguments] { Set(*arguments); });
+
+  auto* defaults = app.add_subcommand("defaults", "Restore the ISP properties' defaults");
+  defaults->callback([camera = AddCameraArgument(*defaults)] { Defaults(*camera); });
 }
 
 }  // namespace oxcam

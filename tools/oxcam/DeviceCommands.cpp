@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "HeaderText.h"
 #include "Names.h"
 #include "Output.h"
 
@@ -68,16 +69,26 @@ void Info(const std::string& selector) {
       Field(*json, "hardware_id", identity.hardwareId);
       Field(*json, "usb_speed", UsbSpeedName(identity.speed));
     }
+    const auto details = MakerDetails(camera);
+    if (!details.empty()) {
+      json->Key("maker");
+      json->StartObject();
+      for (const auto& [label, value] : details) Field(*json, label.c_str(), value);
+      json->EndObject();
+    }
     return;
   }
-  std::printf("Path:         %s\n", identity.path.c_str());
-  std::printf("Name:         %s\n", identity.name.c_str());
-  std::printf("Interface:    %s\n", InterfaceName(identity.interface));
-  std::printf("Product:      %s\n", product.c_str());
-  if (!usb) return;
-  std::printf("Hardware ID:  %s\n",
-              identity.hardwareId.empty() ? "unknown" : identity.hardwareId.c_str());
-  std::printf("USB speed:    %s\n", UsbSpeedName(identity.speed));
+  Lines lines{{"Path", identity.path},
+              {"Name", identity.name},
+              {"Interface", InterfaceName(identity.interface)},
+              {"Product", product}};
+  if (usb) {
+    lines.emplace_back("Hardware ID",
+                       identity.hardwareId.empty() ? "unknown" : identity.hardwareId);
+    lines.emplace_back("USB speed", UsbSpeedName(identity.speed));
+  }
+  for (auto& line : MakerDetails(camera)) lines.push_back(std::move(line));
+  PrintLines(lines);
 }
 
 void Formats(const std::string& selector) {

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   oxcam::AddDeviceCommands(app);
   oxcam::AddControlCommands(app);
   oxcam::AddCaptureCommand(app);
+  oxcam::AddMakerCommands(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

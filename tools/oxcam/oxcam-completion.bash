@@ -38,7 +38,13 @@ _oxcam() {
   local cameras properties
   cameras=$(compgen -G '/dev/video*')
   properties="brightness contrast hue saturation sharpness gamma color-enable white-balance
-    backlight-compensation gain pan tilt roll zoom exposure iris focus"
+    backlight-compensation gain pan tilt roll zoom exposure iris focus
+    isp-brightness isp-contrast isp-saturation isp-white-balance-mode isp-white-balance-temperature
+    isp-exposure-mode isp-exposure-time isp-exposure-min-time isp-exposure-max-time isp-gain
+    isp-gamma isp-sharpness isp-backlight-compensation isp-special-effect isp-denoise isp-flip
+    isp-pan isp-tilt isp-digital-zoom isp-flick-mode isp-jpeg-quality isp-trigger-mode
+    isp-ehdr-mode isp-ehdr-exposure-min-number isp-ehdr-exposure-max-number isp-ehdr-ratio-min
+    isp-ehdr-ratio-max isp-ehdr-atm-weight isp-ehdr-atm-max"
   case $command in
     get | set)
       if [[ ${words[cword - 1]} == "$command" ]]; then
@@ -48,6 +54,14 @@ _oxcam() {
       fi
       ;;
     list) ;;
+    header) _filedir ;;
+    i2c)
+      if [[ ${words[cword - 1]} == i2c ]]; then
+        COMPREPLY=($(compgen -W "read write ap1302-read ap1302-write" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -W "$cameras" -- "$cur"))
+      fi
+      ;;
     *) COMPREPLY=($(compgen -W "$cameras" -- "$cur")) ;;
   esac
 } && complete -F _oxcam oxcam

@@ -1,0 +1,234 @@
+// The maker's cameras: header, imu, i2c, export-config, and the details
+// that info adds for them.
+#include <orvanesdk/OrvaneSDK.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "HeaderText.h"
+
+namespace oxcam {
+namespace {
+
+void RequireMakerCamera(const OpenCamera& camera) {
+  if (OxIsOrvaneCamera(camera.handle()) != 0) {
+    throw CommandError{kFailure, camera.path() + " is not one of the maker's cameras"};
+  }
+}
+
+// A number a person typed: decimal, or hexadecimal with 0x.
+unsigned long ParseNumber(const std::string& text, unsigned long max, const char* what) {
+  try {
+    size_t used = 0;
+    const unsigned long value = std::stoul(text, &used, 0);
+    if (used == text.size() && value <= max && text[0] != '-') return value;
+  } catch (const std::exception&) {
+  }
+  throw CommandError{kFailure, std::string("bad ") + what + ": " + text};
+}
+
+std::string Hex(unsigned long value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*lX", digits, value);
+  return text;
+}
+
+void Header(const std::string& path) {
+  std::unique_ptr<OxHeaderV3> v3;
+  if (OxGetBootdataHeaderV3FromFile(path, v3) == 0 && v3) {
+    PrintLines(DescribeHeader(*v3));
+    return;
+  }
+  std::unique_ptr<OxHeaderV2> v2;
+  if (OxGetBootdataHeaderV2FromFile(path, v2) == 0 && v2) {
+    PrintLines(DescribeHeader(*v2));
+    return;
+  }
+  throw CommandError{kFailure, "no boot-data header of version 3 or 2 in " + path};
+}
+
+void Imu(const std::string& selector, int mode) {
+  const OpenCamera camera(selector);
+  RequireMakerCamera(camera);
+  const auto& handle = camera.handle();
+  if (mode != OX_IMU_MODE_0 && OxEnableIMUMode(handle, static_cast<OX_IMU_MODE>(mode)) != 0) {
+    throw CommandError{kFailure, "cannot switch the IMU of " + camera.path() + " on" +
+                                     " (only QBM and ZEPM modules have one)"};
+  }
+  std::vector<float> acc, gyr;
+  float temperature = 0, sensorTime = 0;
+  if (OxGetIMUAccData(handle, acc, OX_IMU_SELF_TEST_NORMAL) != 0 || acc.size() < 3 ||
+      OxGetIMUGyrData(handle, gyr, OX_IMU_SELF_TEST_NORMAL) != 0 || gyr.size() < 3 ||
+      OxGetIMUTemperature(handle, temperature) != 0 ||
+      OxGetIMUSensorTime(handle, sensorTime) != 0) {
+    throw CommandError{kFailure, "cannot read the IMU of " + camera.path() +
+                                     " (only QBM and ZEPM modules have one)"};
+  }
+  std::printf("Accelerometer:  x %9.2f  y %9.2f  z %9.2f  mg\n", acc[0], acc[1], acc[2]);
+  std::printf("Gyroscope:      x %9.2f  y %9.2f  z %9.2f  dps\n", gyr[0], gyr[1], gyr[2]);
+  std::printf("Temperature:    %.2f C\n", temperature);
+  std::printf("Sensor time:    %.6f s\n", sensorTime);
+}
+
+struct I2cArguments {
+  std::string camera;
+  std::string address;
+  std::string reg;
+  std::string length = "1";
+  std::string regLength = "2";
+  std::vector<std::string> bytes;
+  std::string value;
+};
+
+void I2cRead(const I2cArguments& a) {
+  const auto address = static_cast<uint8_t>(ParseNumber(a.address, 0x7F, "I2C address"));
+  const auto regLength = static_cast<uint8_t>(ParseNumber(a.regLength, 4, "register length"));
+  const auto reg = static_cast<uint32_t>(ParseNumber(a.reg, 0xFFFFFFFF, "register"));
+  const auto length = static_cast<uint16_t>(ParseNumber(a.length, 0xFFFF, "length"));
+  const OpenCamera camera(a.camera);
+  RequireMakerCamera(camera);
+  std::vector<uint8_t> data(length);
+  if (OxGenericI2CRead(camera.handle(), address, regLength, reg, length, data.data()) != 0) {
+    throw CommandError{kFailure, "I2C read from " + Hex(address, 2) + " failed"};
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::printf("%02X%s", data[i], (i + 1) % 16 == 0 || i + 1 == data.size() ? "\n" : " ");
+  }
+}
+
+void I2cWrite(const I2cArguments& a) {
+  const auto address = static_cast<uint8_t>(ParseNumber(a.address, 0x7F, "I2C address"));
+  const auto regLength = static_cast<uint8_t>(ParseNumber(a.regLength, 4, "register length"));
+  const auto reg = static_cast<uint32_t>(ParseNumber(a.reg, 0xFFFFFFFF, "register"));
+  std::vector<uint8_t> data;
+  for (const std::string& byte : a.bytes) {
+    data.push_back(static_cast<uint8_t>(ParseNumber(byte, 0xFF, "byte")));
+  }
+  const OpenCamera camera(a.camera);
+  RequireMakerCamera(camera);
+  if (OxGenericI2CWrite(camera.handle(), address, regLength, reg,
+                        static_cast<uint16_t>(data.size()), data.data()) != 0) {
+    throw CommandError{kFailure, "I2C write to " + Hex(address, 2) + " failed"};
+  }
+}
+
+void Ap1302Read(const I2cArguments& a) {
+  const auto reg = static_cast<uint16_t>(ParseNumber(a.reg, 0xFFFF, "register"));
+  const OpenCamera camera(a.camera);
+  RequireMakerCamera(camera);
+  uint16_t value = 0;
+  if (OxAP1302I2CRead(camera.handle(), reg, value) != 0) {
+    throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be read"};
+  }
+  std::printf("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
+}
+
+void Ap1302Write(const I2cArguments& a) {
+  const auto reg = static_cast<uint16_t>(ParseNumber(a.reg, 0xFFFF, "register"));
+  const auto value = static_cast<uint16_t>(ParseNumber(a.value, 0xFFFF, "value"));
+  const OpenCamera camera(a.camera);
+  RequireMakerCamera(camera);
+  if (OxAP1302I2CWrite(camera.handle(), reg, value) != 0) {
+    throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be written"};
+  }
+}
+
+void ExportConfig(const std::string& selector, const std::string& path) {
+  const OpenCamera camera(selector);
+  RequireMakerCamera(camera);
+  if (OxExportSensorConfig(camera.handle(), path) != 0) {
+    throw CommandError{kFailure, "cannot export the sensor configuration of " + camera.path()};
+  }
+  std::printf("Wrote %s\n", path.c_str());
+}
+
+void AddI2cCommands(CLI::App& app) {
+  auto* i2c = app.add_subcommand("i2c", "Registers of the maker's cameras");
+  i2c->require_subcommand(1);
+  auto a = std::make_shared<I2cArguments>();
+  const auto camera = [&a](CLI::App* command) {
+    command->add_option("camera", a->camera, "List index or device path")->required();
+  };
+
+  auto* read = i2c->add_subcommand("read", "Read bytes from a device on the camera's I2C bus");
+  camera(read);
+  read->add_option("address", a->address, "7-bit device address, such as 0x48")->required();
+  read->add_option("register", a->reg, "Register address")->required();
+  read->add_option("--length", a->length, "Bytes to read")->capture_default_str();
+  read->add_option("--reg-length", a->regLength, "Register address width in bytes")
+      ->capture_default_str();
+  read->callback([a] { I2cRead(*a); });
+
+  auto* write = i2c->add_subcommand("write", "Write bytes to a device on the camera's I2C bus");
+  camera(write);
+  write->add_option("address", a->address, "7-bit device address, such as 0x48")->required();
+  write->add_option("register", a->reg, "Register address")->required();
+  write->add_option("bytes", a->bytes, "Bytes to write")->required();
+  write->add_option("--reg-length", a->regLength, "Register address width in bytes")
+      ->capture_default_str();
+  write->callback([a] { I2cWrite(*a); });
+
+  auto* apRead = i2c->add_subcommand("ap1302-read", "Read a 16-bit register of the AP1302 ISP");
+  camera(apRead);
+  apRead->add_option("register", a->reg, "Register address, such as 0x0000")->required();
+  apRead->callback([a] { Ap1302Read(*a); });
+
+  auto* apWrite = i2c->add_subcommand("ap1302-write", "Write a 16-bit register of the AP1302 ISP");
+  camera(apWrite);
+  apWrite->add_option("register", a->reg, "Register address")->required();
+  apWrite->add_option("value", a->value, "16-bit value")->required();
+  apWrite->callback([a] { Ap1302Write(*a); });
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> MakerDetails(const OpenCamera& camera) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  const auto& handle = camera.handle();
+  if (OxIsOrvaneCamera(handle) != 0) return lines;
+  std::string text;
+  if (OxGetUSBFirmwareVersion(handle, text) == 0) lines.emplace_back("Bridge firmware", text);
+  if (OxGetZEPSFirmwareVersion(handle, text) == 0) lines.emplace_back("Module firmware", text);
+  int width = 0, height = 0;
+  if (OxGetSensorFormat(handle, width, height, text) == 0) {
+    lines.emplace_back("Sensor format",
+                       std::to_string(width) + "x" + std::to_string(height) + " " + text);
+  }
+  const int ehdr = OxIsEHDRSupported(handle);
+  if (ehdr >= 0) lines.emplace_back("eHDR", ehdr == 1 ? "supported" : "not supported");
+  const int version = OxGetHeaderVersion(handle);
+  std::unique_ptr<OxHeaderV3> v3;
+  std::unique_ptr<OxHeaderV2> v2;
+  Lines header;
+  if (version == 3 && OxGetBootdataHeaderV3(handle, v3) == 0 && v3) header = DescribeHeader(*v3);
+  if (version == 2 && OxGetBootdataHeaderV2(handle, v2) == 0 && v2) header = DescribeHeader(*v2);
+  for (auto& line : header) lines.emplace_back("Boot data: " + line.first, line.second);
+  return lines;
+}
+
+void AddMakerCommands(CLI::App& app) {
+  auto* header = app.add_subcommand("header", "Read the boot-data header of an image file");
+  auto file = std::make_shared<std::string>();
+  header->add_option("file", *file, "Boot-data or firmware image")->required();
+  header->callback([file] { Header(*file); });
+
+  auto* imu = app.add_subcommand("imu", "Read the IMU of a QBM or ZEPM camera");
+  auto imuMode = std::make_shared<int>(OX_IMU_MODE_1);
+  imu->add_option("--mode", *imuMode, "IMU mode to switch on first (0 leaves it as it is)")
+      ->check(CLI::Range(0, 2))
+      ->capture_default_str();
+  imu->callback([camera = AddCameraArgument(*imu), imuMode] { Imu(*camera, *imuMode); });
+
+  AddI2cCommands(app);
+
+  auto* exportConfig =
+      app.add_subcommand("export-config", "Write a camera's sensor configuration image to a file");
+  auto exportCamera = AddCameraArgument(*exportConfig);
+  auto exportFile = std::make_shared<std::string>();
+  exportConfig->add_option("file", *exportFile, "Output file")->required();
+  exportConfig->callback([exportCamera, exportFile] { ExportConfig(*exportCamera, *exportFile); });
+}
+
+}  // namespace oxcam
