@@ -53,7 +53,9 @@ TEST(LinuxPlatformTest, DescriptorsBehaveLikeTheKernels) {
   EXPECT_EQ(status.type, PathType::CharDevice);
   int value = 0;
   EXPECT_EQ(platform.Ioctl(fd, _IOR('V', 0, int), &value), -1);
-  EXPECT_EQ(errno, ENOTTY);
+  // The kernel answers ENOTTY; user-mode emulation (the AArch64 test run)
+  // refuses an ioctl it does not know with ENOSYS before the kernel sees it.
+  EXPECT_TRUE(errno == ENOTTY || errno == ENOSYS) << errno;
   EXPECT_EQ(platform.Close(fd), 0);
   EXPECT_EQ(platform.Close(fd), -1);
   EXPECT_EQ(errno, EBADF);
