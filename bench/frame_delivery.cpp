@@ -1,13 +1,15 @@
 // Frame delivery through OxGetImage, against a bare appsink loop over the
 // same pipeline in the same run.
 //
-//   bench_frame_delivery [seconds per throughput run, default 5]
+//   bench_frame_delivery [seconds per throughput run, default 1]
 //
 // For 1920x1080 UYVY and NV12 it reports:
 //  - throughput: frames per second delivered into a caller's buffer by
 //    OxGetImage and by a loop that pulls, maps and copies each sample itself,
 //    with the source (oxvirtualsrc, not live) making frames as fast as it can;
-//    the ratio of the two (goal: at least 0.95);
+//    the ratio of the two (goal: at least 0.95). The two alternate in short
+//    runs, so that both meet the same load from the rest of the machine; the
+//    ratio reported is the median of the ratios of neighbouring runs;
 //  - copy: the time OxGetImage takes for a frame that is already waiting,
 //    against memcpy of the same size (goal: at most 1.1x);
 //  - hand-over latency: from a sample's arrival at the application sink to
@@ -47,6 +49,8 @@ constexpr const char* kNode = "/dev/video0";
 constexpr uint16_t kWidth = 1920;
 constexpr uint16_t kHeight = 1080;
 constexpr uint16_t kRate = 30;
+constexpr int kRounds = 11;       // throughput runs of each kind, alternating
+constexpr int kLiveRounds = 150;  // three live frames each
 
 constexpr const char* kBoard = R"(
 uvc-cameras:
@@ -293,7 +297,7 @@ class Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
   if (seconds <= 0) {
     std::fprintf(stderr, "usage: %s [seconds per throughput run]\n", argv[0]);
     return 2;
@@ -319,22 +323,23 @@ int main(int argc, char** argv) {
   std::printf("1920x1080 frames delivered into a caller's buffer, %.1f s per run\n", seconds);
   for (const Mode& mode : modes) {
     const OxFormat format{0, kWidth, kHeight, kRate, mode.format};
-    // Interleaved rounds; the median of each side.
     std::vector<double> library;
     std::vector<double> bare;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
       bare.push_back(bench.BareRate(format));
       library.push_back(bench.LibraryRate(format));
+      if (bare.back() > 0) ratios.push_back(library.back() / bare.back());
     }
-    const double libraryRate = Median(library);
-    const double bareRate = Median(bare);
-    std::printf("%s throughput: OxGetImage %.1f fps, bare appsink loop %.1f fps, ratio %.3f\n",
-                mode.name, libraryRate, bareRate, bareRate > 0 ? libraryRate / bareRate : 0);
+    std::printf(
+        "%s throughput (%d runs each): OxGetImage %.1f fps, bare appsink loop %.1f fps "
+        "(medians), ratio %.3f (median of neighbouring runs)\n",
+        mode.name, kRounds, Median(library), Median(bare), Median(ratios));
 
     std::vector<double> latency;
     std::vector<double> ready;
     std::vector<double> copy;
-    bench.Live(format, std::max(60, static_cast<int>(seconds * 20)), latency, ready, copy);
+    bench.Live(format, kLiveRounds, latency, ready, copy);
     const double readyMs = Median(ready);
     const double copyMs = Median(copy);
     std::printf(
