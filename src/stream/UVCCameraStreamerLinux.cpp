@@ -187,8 +187,9 @@ void UVCCameraStreamerLinux::SetupAppSinkCallbacks() {
   gst_app_sink_set_callbacks(GST_APP_SINK(appSink.get()), &callbacks, this, nullptr);
 }
 
-// The callbacks stay registered: samples that arrive before the pipeline
-// has stopped refill the slot, and the next start empties it again.
+// Empties the slot. The callbacks stay registered: the sink goes away with
+// its pipeline, and a sample that still arrives is dropped by the next
+// start.
 void UVCCameraStreamerLinux::RemoveAppSinkCallbacks() {
   std::lock_guard lock(frameMutex);
   frameReady = false;
