@@ -29,7 +29,7 @@ void UseSourceConfigurationIfPresent() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   CLI::App app{"oxcam: find, inspect and control cameras through OrvaneSDK"};
   app.require_subcommand(1);
   app.fallthrough();
@@ -79,4 +79,13 @@ int main(int argc, char** argv) {
     return error.code;
   }
   return oxcam::kSuccess;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "oxcam: %s\n", error.what());
+    return oxcam::kFailure;
+  }
 }
