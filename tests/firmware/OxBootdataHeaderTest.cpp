@@ -7,7 +7,9 @@
 
 namespace {
 
-uint8_t* Bytes(OxHeaderV3& header) { return reinterpret_cast<uint8_t*>(&header); }
+uint8_t* Bytes(OxHeaderV3& header) {
+  return reinterpret_cast<uint8_t*>(&header);
+}
 
 TEST(BootdataHeader, ChecksumsSumTheirSectionsModulo65535) {
   OxHeaderV3 header{};
@@ -15,9 +17,9 @@ TEST(BootdataHeader, ChecksumsSumTheirSectionsModulo65535) {
   // 101 bytes of 0xFF: 25755; 123 bytes with the new fixed checksum in
   // place of two of them.
   UpdateHeaderV3Checksums(header);
-  EXPECT_EQ(header.FixChecksum, 25755);
+  EXPECT_EQ(uint16_t{header.FixChecksum}, 25755);  // copies: the field is packed
   const uint32_t total = 101 * 0xFF + (25755 & 0xFF) + (25755 >> 8) + 20 * 0xFF;
-  EXPECT_EQ(header.TotalChecksum, total % 65535);
+  EXPECT_EQ(uint16_t{header.TotalChecksum}, total % 65535);
   EXPECT_EQ(Bytes(header)[101], 25755 & 0xFF);  // stored little-endian
   EXPECT_EQ(Bytes(header)[102], 25755 >> 8);
 }
@@ -25,8 +27,8 @@ TEST(BootdataHeader, ChecksumsSumTheirSectionsModulo65535) {
 TEST(BootdataHeader, FixedChecksumLeavesTheRestOut) {
   OxHeaderV3 header{};
   header.HeaderVersion = 3;
-  header.LensID[15] = 7;             // byte 100: still inside
-  header.HQFWVersion[0] = 9;         // byte 103: outside
+  header.LensID[15] = 7;      // byte 100: still inside
+  header.HQFWVersion[0] = 9;  // byte 103: outside
   EXPECT_EQ(HeaderV3FixChecksum(header), 10);
   EXPECT_EQ(HeaderV3TotalChecksum(header), 19);
 }
