@@ -23,10 +23,18 @@ inline void UnrefSample(GstSample* sample) {
 inline void UnrefCaps(GstCaps* caps) {
   gst_caps_unref(caps);
 }
+inline void UnrefMessage(GstMessage* message) {
+  gst_message_unref(message);
+}
+inline void UnrefBus(GstBus* bus) {
+  gst_object_unref(bus);
+}
 
 using ElementPtr = std::unique_ptr<GstElement, Unreffer<GstElement, UnrefElement>>;
 using SamplePtr = std::unique_ptr<GstSample, Unreffer<GstSample, UnrefSample>>;
 using CapsPtr = std::unique_ptr<GstCaps, Unreffer<GstCaps, UnrefCaps>>;
+using MessagePtr = std::unique_ptr<GstMessage, Unreffer<GstMessage, UnrefMessage>>;
+using BusPtr = std::unique_ptr<GstBus, Unreffer<GstBus, UnrefBus>>;
 
 // Takes ownership of a possibly floating element reference (as returned by
 // element factories), so that the handle is the one owner.

@@ -19,6 +19,25 @@ constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
 // Lets the camera deliver its first frames before the first GetImage.
 constexpr std::chrono::milliseconds kSettleAfterStart{300};
 
+// Waits up to kStateTimeout for an element's error report, or for `until`
+// to come first, and logs the report. A live pipeline is PLAYING before any
+// frame flows: its start has worked once the first frame has reached the
+// sink (ASYNC_DONE) and failed when an element reports an error instead (a
+// mode the device refuses, say); a camera that stays silent is given the
+// benefit of the doubt.
+bool ErrorReported(GstElement* pipeline, GstMessageType until) {
+  const ox::gst::BusPtr bus(gst_element_get_bus(pipeline));
+  const ox::gst::MessagePtr message(gst_bus_timed_pop_filtered(
+      bus.get(), kStateTimeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | until)));
+  if (!message || GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_ERROR) return false;
+  GError* error = nullptr;
+  gst_message_parse_error(message.get(), &error, nullptr);
+  OX_ERROR("{}: {}", GST_OBJECT_NAME(GST_MESSAGE_SRC(message.get())),
+           error ? error->message : "unknown error");
+  g_clear_error(&error);
+  return true;
+}
+
 }  // namespace
 
 UVCCameraStreamerLinux::UVCCameraStreamerLinux(const cameraInfo& info)
@@ -140,7 +159,10 @@ int UVCCameraStreamerLinux::StartStreaming() {
   }
   const GstStateChangeReturn result =
       gst_element_get_state(pipeline.get(), nullptr, nullptr, kStateTimeout);
-  if (result != GST_STATE_CHANGE_SUCCESS && result != GST_STATE_CHANGE_NO_PREROLL) {
+  const bool playing = result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL;
+  const bool failed =
+      ErrorReported(pipeline.get(), playing ? GST_MESSAGE_ASYNC_DONE : GST_MESSAGE_UNKNOWN);
+  if (!playing || failed) {
     OX_ERROR("Failed to start streaming");
     return -1;
   }

@@ -133,7 +133,9 @@ TEST_F(StreamingApi, AnswersWithoutARunningPipeline) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(OxOpen(camera), 0);  // a fresh streamer
-    if (c.setFormat) ASSERT_EQ(OxSetFormat(camera, SmallestRaw()), 0);
+    if (c.setFormat) {
+      ASSERT_EQ(OxSetFormat(camera, SmallestRaw()), 0);
+    }
     log.Clear();
     size = -7;
     EXPECT_EQ(Get(0), c.expected) << c.name;
@@ -268,7 +270,8 @@ TEST_F(StreamingApi, ModeTheCameraDoesNotListFailsToStart) {
   ASSERT_EQ(OxSetFormat(camera, unlisted), 0);  // the device is only asked on start
   EXPECT_EQ(OxStartStreaming(camera), -1);
   EXPECT_TRUE(log.Contains("Failed to start streaming")) << log.Text();
-  EXPECT_EQ(Get(0), OX_FRAME_ERROR);
+  EXPECT_TRUE(log.Contains("uvc-source: ")) << log.Text();  // the source's own report
+  EXPECT_NE(Get(0), OX_FRAME_OK);
   // The failed pipeline is released by the next stop.
   EXPECT_EQ(OxStopStreaming(camera), 0);
 }

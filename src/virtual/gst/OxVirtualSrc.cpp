@@ -48,6 +48,8 @@ struct Private {
   std::mutex mutex;
   Settings settings;
   Stream stream;
+  GstClockID wait = nullptr;  // the wait for the next frame's time, while one runs
+  bool flushing = false;
 };
 
 }  // namespace
@@ -258,42 +260,70 @@ gboolean Stop(GstBaseSrc* source) {
 
 // A live camera's sensor runs on whether or not frames are taken: when the
 // pipeline falls behind, the frames it missed are gone and the counter
-// jumps.
-uint64_t FrameDueNow(GstElement* element, const Stream& stream) {
+// jumps. The wait for a frame's time comes before the frame is made, so
+// that, as with a real camera, the work of a frame is done before it is
+// delivered and the consumer has the machine to itself after delivery.
+GstFlowReturn WaitForFrameTime(OxVirtualSrc* self, GstClockTime duration, uint64_t& number) {
+  GstElement* element = GST_ELEMENT(self);
+  Private& priv = self->priv;
   g_autoptr(GstClock) clock = gst_element_get_clock(element);
-  if (!clock) return stream.nextFrame;
-  const GstClockTime now = gst_clock_get_time(clock);
+  if (!clock) return GST_FLOW_OK;
   const GstClockTime base = gst_element_get_base_time(element);
-  if (now <= base) return stream.nextFrame;
-  return std::max<uint64_t>(stream.nextFrame, (now - base) / stream.frameDuration);
+  const GstClockTime now = gst_clock_get_time(clock);
+  if (now > base) number = std::max<uint64_t>(number, (now - base) / duration);
+  GstClockID wait = gst_clock_new_single_shot_id(clock, base + number * duration);
+  {
+    std::lock_guard lock(priv.mutex);
+    if (priv.flushing) {
+      gst_clock_id_unref(wait);
+      return GST_FLOW_FLUSHING;
+    }
+    priv.wait = wait;
+  }
+  const GstClockReturn waited = gst_clock_id_wait(wait, nullptr);
+  {
+    std::lock_guard lock(priv.mutex);
+    priv.wait = nullptr;
+  }
+  gst_clock_id_unref(wait);
+  return waited == GST_CLOCK_UNSCHEDULED ? GST_FLOW_FLUSHING : GST_FLOW_OK;
 }
 
-GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
-  auto* self = reinterpret_cast<OxVirtualSrc*>(source);
-  Private& priv = self->priv;
+// Ends a wait for a frame's time at once: the pipeline is flushing or
+// stopping.
+gboolean Unlock(GstBaseSrc* source) {
+  Private& priv = PrivateOf(source);
   std::lock_guard lock(priv.mutex);
-  Stream& stream = priv.stream;
-  if (!stream.picture) return GST_FLOW_NOT_NEGOTIATED;
+  priv.flushing = true;
+  if (priv.wait) gst_clock_id_unschedule(priv.wait);
+  return TRUE;
+}
 
-  const uint64_t number =
-      priv.settings.live ? FrameDueNow(GST_ELEMENT(source), stream) : stream.nextFrame;
+gboolean UnlockStop(GstBaseSrc* source) {
+  Private& priv = PrivateOf(source);
+  std::lock_guard lock(priv.mutex);
+  priv.flushing = false;
+  return TRUE;
+}
+
+// Frame `number` of the stream, painted (and encoded), stamped and flagged.
+GstBuffer* MakeFrame(OxVirtualSrc* self, uint64_t number) {
+  Stream& stream = self->priv.stream;
   const GstClockTime timestamp = number * stream.frameDuration;
-
   GstBuffer* frame = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&stream.raw), nullptr);
   GstVideoFrame video;
   if (!gst_video_frame_map(&video, &stream.raw, frame, GST_MAP_WRITE)) {
     gst_buffer_unref(frame);
-    return GST_FLOW_ERROR;
+    return nullptr;
   }
   stream.picture->Paint(video, number);
   gst_video_frame_unmap(&video);
-
   if (stream.encoder) {
     GST_BUFFER_PTS(frame) = timestamp;
     frame = stream.encoder->Encode(frame);
     if (!frame) {
       GST_ELEMENT_ERROR(self, STREAM, ENCODE, ("Could not encode the frame as JPEG."), (nullptr));
-      return GST_FLOW_ERROR;
+      return nullptr;
     }
     frame = gst_buffer_make_writable(frame);
   }
@@ -302,25 +332,37 @@ GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
   GST_BUFFER_DURATION(frame) = stream.frameDuration;
   GST_BUFFER_OFFSET(frame) = number;
   GST_BUFFER_OFFSET_END(frame) = number + 1;
-  const guint every = priv.settings.corruptEvery;
-  if ((every > 0 && (number + 1) % every == 0) || TakeCorruptedFrame(priv.settings.device)) {
+  const guint every = self->priv.settings.corruptEvery;
+  if ((every > 0 && (number + 1) % every == 0) || TakeCorruptedFrame(self->priv.settings.device)) {
     GST_BUFFER_FLAG_SET(frame, GST_BUFFER_FLAG_CORRUPTED);
   }
-  stream.nextFrame = number + 1;
-  *out = frame;
-  return GST_FLOW_OK;
+  return frame;
 }
 
-// A live source is synchronised on each frame's time; otherwise frames go
-// out as fast as they are made.
-void GetTimes(GstBaseSrc* source, GstBuffer* buffer, GstClockTime* start, GstClockTime* end) {
-  *start = GST_CLOCK_TIME_NONE;
-  *end = GST_CLOCK_TIME_NONE;
-  if (!gst_base_src_is_live(source)) return;
-  const GstClockTime timestamp = GST_BUFFER_PTS(buffer);
-  if (!GST_CLOCK_TIME_IS_VALID(timestamp)) return;
-  *start = timestamp;
-  if (GST_BUFFER_DURATION_IS_VALID(buffer)) *end = timestamp + GST_BUFFER_DURATION(buffer);
+GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
+  auto* self = reinterpret_cast<OxVirtualSrc*>(source);
+  Private& priv = self->priv;
+  uint64_t number = 0;
+  bool live = false;
+  GstClockTime duration = GST_CLOCK_TIME_NONE;
+  {
+    std::lock_guard lock(priv.mutex);
+    if (!priv.stream.picture) return GST_FLOW_NOT_NEGOTIATED;
+    number = priv.stream.nextFrame;
+    live = priv.settings.live;
+    duration = priv.stream.frameDuration;
+  }
+  if (live) {
+    const GstFlowReturn waited = WaitForFrameTime(self, duration, number);
+    if (waited != GST_FLOW_OK) return waited;
+  }
+  std::lock_guard lock(priv.mutex);
+  if (!priv.stream.picture) return GST_FLOW_FLUSHING;
+  GstBuffer* frame = MakeFrame(self, number);
+  if (!frame) return GST_FLOW_ERROR;
+  priv.stream.nextFrame = number + 1;
+  *out = frame;
+  return GST_FLOW_OK;
 }
 
 // A live camera delivers a frame one frame period after it starts exposing.
@@ -376,7 +418,8 @@ void ox_virtual_src_class_init(OxVirtualSrcClass* klass) {
   baseClass->set_caps = SetCaps;
   baseClass->start = Start;
   baseClass->stop = Stop;
-  baseClass->get_times = GetTimes;
+  baseClass->unlock = Unlock;
+  baseClass->unlock_stop = UnlockStop;
   baseClass->query = Query;
   GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
