@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "log/OxLogger.h"
@@ -25,6 +26,10 @@ inline std::string WriteScratchFile(const uint8_t* data, size_t size) {
     close(fd);
     return pattern;
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] { std::remove(path.c_str()); }) == 0;
+  }();
+  (void)removedAtExit;
   if (path.empty()) return path;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return std::string();
