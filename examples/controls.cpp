@@ -17,10 +17,9 @@ int main(int argc, char** argv) {
   std::shared_ptr<OxCamera> camera = OxInitialCameraDevice(0);
   if (!camera || OxOpen(camera) != 0) return 1;
 
-  const char* names[] = {"brightness", "contrast",   "hue",       "saturation", "sharpness",
-                         "gamma",      "color",      "white bal", "backlight",  "gain",
-                         "pan",        "tilt",       "roll",      "zoom",       "exposure",
-                         "iris",       "focus"};
+  const char* names[] = {"brightness", "contrast",  "hue",       "saturation", "sharpness", "gamma",
+                         "color",      "white bal", "backlight", "gain",       "pan",       "tilt",
+                         "roll",       "zoom",      "exposure",  "iris",       "focus"};
   for (int property = OX_UVC_BRIGHTNESS; property <= OX_UVC_FOCUS; ++property) {
     const auto id = static_cast<OX_UVC_IMAGE_PROPERTIES>(property);
     long min, max, step, def, value;

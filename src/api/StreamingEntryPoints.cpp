@@ -37,8 +37,8 @@ int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, int* size, uin
 int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, size_t capacity, int* size,
                uint16_t timeoutMs) {
   return WithCamera(
-      __func__, camera,
-      [&](OxCamera& c) { return c.GetImage(buffer, capacity, size, timeoutMs); }, OX_FRAME_ERROR);
+      __func__, camera, [&](OxCamera& c) { return c.GetImage(buffer, capacity, size, timeoutMs); },
+      OX_FRAME_ERROR);
 }
 
 int OxGetImageFd(std::shared_ptr<OxCamera> camera, int* fd, uint16_t timeoutMs) {
