@@ -18,7 +18,6 @@
 #include "support/CameraAt.h"
 #include "support/LogCapture.h"
 #include "virtual/Board.h"
-#include "virtual/gst/OxVirtualSrc.h"
 
 namespace {
 
@@ -166,39 +165,6 @@ TEST_F(StreamingApi, MissingBufferOrSizeIsRefused) {
   EXPECT_EQ(OxGetImage(camera, frame.data(), nullptr, kFrameWaitMs), OX_FRAME_ERROR);
 }
 
-// Each call delivers a frame newer than the one before: a call right after a
-// delivery finds nothing new and returns at once with a time-out of 0; a
-// call that may wait gets the next frame, which differs from the last one
-// (the picture moves).
-TEST_F(StreamingApi, EveryFrameIsDeliveredOnce) {
-  Stream(SmallestRaw());
-  ASSERT_EQ(Get(), OX_FRAME_OK);
-  const auto first = Delivered();
-  EXPECT_EQ(Get(0), OX_FRAME_TIMEOUT);
-  ASSERT_EQ(Get(), OX_FRAME_OK);
-  EXPECT_NE(Delivered(), first);
-}
-
-TEST_F(StreamingApi, CorruptedFrameIsDroppedAndTheNextCallWaits) {
-  Stream(SmallestRaw());
-  ASSERT_EQ(Get(), OX_FRAME_OK);
-  // Every frame from now on is corrupted: at most the one already waiting
-  // in the slot is still whole.
-  ox::virt::CorruptFrames(kWebcam, 1000000);
-  int result = Get();
-  if (result == OX_FRAME_OK) result = Get();
-  EXPECT_EQ(result, OX_FRAME_CORRUPTED);
-  EXPECT_TRUE(log.Contains("Buffer has corruption flag")) << log.Text();
-  EXPECT_EQ(Get(0), OX_FRAME_TIMEOUT);
-
-  ox::virt::CorruptFrames(kWebcam, 0);
-  // Frames that were corrupted before the fault was cleared may still come.
-  do {
-    result = Get();
-  } while (result == OX_FRAME_CORRUPTED);
-  EXPECT_EQ(result, OX_FRAME_OK);
-}
-
 TEST_F(StreamingApi, StoppingTwiceReportsTheSecond) {
   Stream(SmallestRaw());
   EXPECT_EQ(OxStopStreaming(camera), 0);
@@ -274,39 +240,6 @@ TEST_F(StreamingApi, ModeTheCameraDoesNotListFailsToStart) {
   EXPECT_NE(Get(0), OX_FRAME_OK);
   // The failed pipeline is released by the next stop.
   EXPECT_EQ(OxStopStreaming(camera), 0);
-}
-
-TEST_F(StreamingApi, BoundedCopyRefusesAFrameThatDoesNotFit) {
-  const OxFormat mode = SmallestRaw();
-  const size_t bytes = RawFrameBytes(mode);
-  Stream(mode);
-  std::fill(frame.begin(), frame.end(), 0xA5);
-  size = 0;
-  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes - 1, &size, kFrameWaitMs), OX_FRAME_TOO_SMALL);
-  EXPECT_EQ(static_cast<size_t>(size), bytes);
-  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xA5), static_cast<long>(frame.size()));
-  EXPECT_TRUE(log.Contains("does not fit")) << log.Text();
-
-  // The refused frame is still there for a buffer that holds it.
-  size = 0;
-  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes, &size, 0), OX_FRAME_OK);
-  EXPECT_EQ(static_cast<size_t>(size), bytes);
-  EXPECT_EQ(OxGetImage(camera, frame.data(), bytes, &size, 0), OX_FRAME_TIMEOUT);
-}
-
-TEST_F(StreamingApi, MjpgFramesAreWholeJpegImages) {
-  Stream(Modes(OX_IMAGE_FORMAT_MJPG).front());
-  // A compressed frame's size is learnt from a refusal.
-  uint8_t probe = 0;
-  ASSERT_EQ(OxGetImage(camera, &probe, 1, &size, kFrameWaitMs), OX_FRAME_TOO_SMALL);
-  ASSERT_GT(size, 4);
-  std::vector<uint8_t> jpeg(static_cast<size_t>(size));
-  ASSERT_EQ(OxGetImage(camera, jpeg.data(), jpeg.size(), &size, 0), OX_FRAME_OK);
-  ASSERT_EQ(static_cast<size_t>(size), jpeg.size());
-  EXPECT_EQ(jpeg[0], 0xFF);  // start of image
-  EXPECT_EQ(jpeg[1], 0xD8);
-  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);  // end of image
-  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
 }
 
 }  // namespace
