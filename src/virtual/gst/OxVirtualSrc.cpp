@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/UniqueFd.h"
 #include "virtual/gst/FrameFaults.h"
 #include "virtual/gst/JpegEncoder.h"
 #include "virtual/gst/NodeModes.h"
@@ -33,7 +34,7 @@ struct Settings {
 // The node while the element is at least READY, and the mode it streams
 // once caps are set.
 struct Stream {
-  int fd = -1;
+  ox::platform::UniqueFd node;
   std::vector<NodeMode> modes;
   GstVideoInfo raw{};  // the painted frames (I420 under an MJPG mode)
   std::unique_ptr<TestPicture> picture;
@@ -109,30 +110,28 @@ bool OpenNode(OxVirtualSrc* self) {
   Private& priv = self->priv;
   std::lock_guard lock(priv.mutex);
   auto& platform = ox::platform::Current();
-  const int fd = platform.Open(priv.settings.device, O_RDWR);
-  if (fd < 0) {
+  ox::platform::UniqueFd node(platform.Open(priv.settings.device, O_RDWR));
+  if (!node.isValid()) {
     GST_ELEMENT_ERROR(
         self, RESOURCE, OPEN_READ_WRITE,
         ("Could not open device '%s' for reading and writing.", priv.settings.device.c_str()),
         ("%s", g_strerror(errno)));
     return false;
   }
-  priv.stream.modes = ReadNodeModes(fd);
+  priv.stream.modes = ReadNodeModes(node.get());
   if (priv.stream.modes.empty()) {
-    platform.Close(fd);
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
                       ("Device '%s' is not a capture device.", priv.settings.device.c_str()),
                       (nullptr));
     return false;
   }
-  priv.stream.fd = fd;
+  priv.stream.node = std::move(node);
   return true;
 }
 
 void CloseNode(OxVirtualSrc* self) {
   Private& priv = self->priv;
   std::lock_guard lock(priv.mutex);
-  if (priv.stream.fd >= 0) ox::platform::Current().Close(priv.stream.fd);
   priv.stream = Stream{};
 }
 
@@ -154,7 +153,7 @@ GstCaps* GetCaps(GstBaseSrc* source, GstCaps* filter) {
   GstCaps* caps = nullptr;
   {
     std::lock_guard lock(priv.mutex);
-    if (priv.stream.fd < 0) {
+    if (!priv.stream.node.isValid()) {
       caps = gst_pad_get_pad_template_caps(GST_BASE_SRC_PAD(source));
     } else {
       caps = gst_caps_new_empty();
@@ -184,7 +183,7 @@ const NodeMode* FindMode(const Stream& stream, GstCaps* caps) {
 // the mode itself is a negotiation failure.
 bool ConfigureNode(OxVirtualSrc* self, const NodeMode& mode) {
   auto& platform = ox::platform::Current();
-  const int fd = self->priv.stream.fd;
+  const int fd = self->priv.stream.node.get();
   v4l2_format format{};
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   format.fmt.pix.pixelformat = mode.fourcc;
