@@ -67,7 +67,7 @@ uvc-cameras:
     formats:
       - fourcc: UYVY
         frames:
-          - {size: 640x480, fps: [60, 30]}
+          - {size: 640x480, fps: [30, 60]}
           - {size: 1280x720, fps: [60, 30]}
           - {size: 1920x1080, fps: [30]}
       - fourcc: MJPG
