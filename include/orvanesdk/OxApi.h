@@ -74,7 +74,8 @@ ORVANESDK_API int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, 
 /// longer than that is refused with OX_FRAME_TOO_SMALL: nothing is written to
 /// the buffer, `size` receives the frame's length so that the caller can make
 /// room, and the frame is kept, so that the next call (even with a time-out
-/// of 0) delivers that same frame into a buffer that holds it.
+/// of 0) delivers it, or a newer frame that has come since, into a buffer
+/// that holds it.
 ORVANESDK_API int OxGetImage(std::shared_ptr<OxCamera> camera, uint8_t* buffer, size_t capacity,
                              int* size, uint16_t timeoutMs);
 /// Hands out one frame as a DMA-buf descriptor (MIPI maker cameras only).

@@ -25,7 +25,8 @@ class CameraStreamer {
   }
   // Copies one frame into a buffer of `capacity` bytes; a larger frame is
   // refused with OX_FRAME_TOO_SMALL, nothing is copied, `size` receives the
-  // frame's length and the frame stays available to the next call.
+  // frame's length and the frame stays available to the next call (unless a
+  // newer one replaces it first).
   virtual int GetImage(uint8_t* buffer, size_t capacity, int* size, uint16_t timeoutMs) = 0;
   virtual int GetImageFd(int* /*fd*/, uint16_t /*timeoutMs*/) { return OX_FRAME_ERROR; }
   virtual int ReleaseImageFd(int /*fd*/) { return -1; }

@@ -284,16 +284,27 @@ int UVCCameraStreamerLinux::GetImage(uint8_t* buffer, size_t capacity, int* size
   const int state = CheckPipelineState();
   if (state != OX_FRAME_OK) return state;
 
-  std::unique_lock lock(frameMutex);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  if (!frameCond.wait_until(lock, deadline, [this] { return frameReady.load(); })) {
-    return OX_FRAME_TIMEOUT;
+  ox::gst::SamplePtr sample;
+  {
+    std::unique_lock lock(frameMutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!frameCond.wait_until(lock, deadline, [this] { return frameReady.load(); })) {
+      return OX_FRAME_TIMEOUT;
+    }
+    if (!frameSlot) return OX_FRAME_TIMEOUT;
+    sample.reset(gst_sample_ref(frameSlot.get()));
+    frameReady = false;
   }
-  if (!frameSlot) return OX_FRAME_TIMEOUT;
-  // The slot keeps the sample until the next one replaces it; holding the
-  // lock keeps the streaming thread from replacing it during the copy.
-  const int result = ProcessGstSampleForGetImage(frameSlot.get(), buffer, capacity, size);
-  if (result != OX_FRAME_TOO_SMALL) frameReady = false;
+  // The copy works on a reference of its own, outside the lock, so that the
+  // streaming thread is never held up by it and stores the next frame
+  // meanwhile.
+  const int result = ProcessGstSampleForGetImage(sample.get(), buffer, capacity, size);
+  if (result == OX_FRAME_TOO_SMALL) {
+    // The frame stays for a request with a larger buffer, unless a newer one
+    // has taken its place meanwhile.
+    std::lock_guard lock(frameMutex);
+    if (frameSlot.get() == sample.get()) frameReady = true;
+  }
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,11 @@ struct BadBoard {
   const char* text;
   const char* message;
 };
+
+// Named by the expected message, so that every case has a readable, stable name.
+void PrintTo(const BadBoard& bad, std::ostream* out) {
+  *out << bad.message;
+}
 
 class BoardFileErrorTest : public ::testing::TestWithParam<BadBoard> {};
 

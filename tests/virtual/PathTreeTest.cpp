@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 
 #include "virtual/Board.h"
 
@@ -60,6 +61,11 @@ struct PathErrorCase {
   const char* path;
   int error;
 };
+
+// Named by the path, so that every case has a readable, stable name.
+void PrintTo(const PathErrorCase& walk, std::ostream* out) {
+  *out << "'" << walk.path << "'";
+}
 
 class PathErrorTest : public PathTreeTest, public ::testing::WithParamInterface<PathErrorCase> {};
 

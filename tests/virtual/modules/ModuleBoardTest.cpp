@@ -7,6 +7,8 @@
 #include <linux/videodev2.h>
 #include <unistd.h>
 
+#include <ostream>
+
 #include "support/DocumentedExample.h"
 #include "support/TempDir.h"
 #include "virtual/Board.h"
@@ -202,6 +204,11 @@ struct BadModule {
   const char* text;
   const char* message;
 };
+
+// Named by the expected message, so that every case has a readable, stable name.
+void PrintTo(const BadModule& bad, std::ostream* out) {
+  *out << bad.message;
+}
 
 class ModuleKeyErrorTest : public ::testing::TestWithParam<BadModule> {};
 
