@@ -4,10 +4,10 @@
 // link led to, ELOOP after 40 links).
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -28,7 +28,7 @@ struct PathNode {
 
   // Directories: entries in creation order, as readdir gives them.
   std::vector<std::string> order;
-  std::map<std::string, std::shared_ptr<PathNode>> children;
+  std::unordered_map<std::string, std::shared_ptr<PathNode>> children;
   std::weak_ptr<PathNode> parent;
 
   // Injected faults.
