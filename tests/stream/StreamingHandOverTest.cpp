@@ -7,22 +7,19 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <orvanesdk/OxApi.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "virtual/gst/OxVirtualSrc.h"
 
 #include "support/BufferProbe.h"
-#include "support/CameraAt.h"
 #include "support/LogCapture.h"
-#include "support/PipelineWatch.h"
+#include "support/WatchedWebcam.h"
 
 namespace {
 
@@ -113,21 +110,8 @@ class Arrivals {
   std::vector<std::vector<uint8_t>> frames;
 };
 
-constexpr const char* kWebcam = "/dev/video0";  // "HD Webcam": YUYV and MJPG
-
-class StreamingHandOver : public ::testing::Test {
+class StreamingHandOver : public WatchedWebcam {
  protected:
-  void SetUp() override {
-    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    auto owned = std::make_unique<PipelineWatch>();
-    board = owned.get();
-    ox::platform::Install(std::move(owned));
-    camera = CameraAt(kWebcam);
-    ASSERT_TRUE(camera);
-    ASSERT_EQ(OxOpen(camera), 0);
-    ASSERT_EQ(OxGetFormatList(camera, formats), 0);
-    ASSERT_FALSE(formats.empty());
-  }
   void TearDown() override {
     gate.Open();
     if (camera) OxStopStreaming(camera);
@@ -161,9 +145,6 @@ class StreamingHandOver : public ::testing::Test {
     return std::vector<uint8_t>(frame.begin(), frame.begin() + size);
   }
 
-  PipelineWatch* board = nullptr;
-  std::shared_ptr<OxCamera> camera;
-  std::vector<OxFormat> formats;
   FrameGate gate;
   Arrivals arrivals;
   std::vector<uint8_t> frame;

@@ -4,31 +4,19 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <orvanesdk/OxApi.h>
-#include <stdlib.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "support/CameraAt.h"
 #include "support/LogCapture.h"
-#include "support/PipelineWatch.h"
+#include "support/WatchedWebcam.h"
 
 namespace {
 
-class StreamingStates : public ::testing::Test {
+class StreamingStates : public WatchedWebcam {
  protected:
   void SetUp() override {
-    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    auto owned = std::make_unique<PipelineWatch>();
-    board = owned.get();
-    ox::platform::Install(std::move(owned));
-    camera = CameraAt("/dev/video0");
-    ASSERT_TRUE(camera);
-    ASSERT_EQ(OxOpen(camera), 0);
-    std::vector<OxFormat> formats;
-    ASSERT_EQ(OxGetFormatList(camera, formats), 0);
-    ASSERT_FALSE(formats.empty());
+    WatchedWebcam::SetUp();
+    if (HasFatalFailure()) return;
     mode = formats.front();
     frame.resize(static_cast<size_t>(mode.width) * mode.height * 4);
     ASSERT_EQ(OxSetFormat(camera, mode), 0);
@@ -47,8 +35,6 @@ class StreamingStates : public ::testing::Test {
               GST_STATE_CHANGE_FAILURE);
   }
 
-  PipelineWatch* board = nullptr;
-  std::shared_ptr<OxCamera> camera;
   OxFormat mode{};
   std::vector<uint8_t> frame;
   int size = 0;
