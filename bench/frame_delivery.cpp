@@ -9,7 +9,11 @@
 //    with the source (oxvirtualsrc, not live) making frames as fast as it can;
 //    the ratio of the two (goal: at least 0.95). The two alternate in short
 //    runs, so that both meet the same load from the rest of the machine; the
-//    ratio reported is the median of the ratios of neighbouring runs;
+//    ratio reported is the median of the ratios of neighbouring runs. The
+//    same loop with a one-frame queue isolates the cost of the hand-over:
+//    OxGetImage keeps only the newest frame, so when source and application
+//    run at about the same speed the two-frame queue of the baseline evens
+//    out more of their jitter;
 //  - copy: the time OxGetImage takes for a frame that is already waiting,
 //    against memcpy of the same size (goal: at most 1.1x);
 //  - hand-over latency: from a sample's arrival at the application sink to
@@ -179,15 +183,16 @@ class Bench {
   }
 
   // Frames per second pulled, mapped and copied by a bare appsink loop over
-  // the same elements with the same settings.
-  double BareRate(const OxFormat& format) {
+  // the same elements with the same settings, but for the depth of the
+  // sink's queue: the library's keeps two frames.
+  double BareRate(const OxFormat& format, unsigned queueDepth) {
     board.live = false;
     GstElement* pipeline = gst_pipeline_new("bare");
     GstElement* source = board.MakeElement("v4l2src", "source");
     GstElement* filter = board.MakeElement("capsfilter", "filter");
     GstElement* sink = board.MakeElement("appsink", "sink");
     g_object_set(source, "device", kNode, nullptr);
-    g_object_set(sink, "max-buffers", 2U, "drop", TRUE, "sync", FALSE, nullptr);
+    g_object_set(sink, "max-buffers", queueDepth, "drop", TRUE, "sync", FALSE, nullptr);
     const ox::gst::CapsPtr caps = UVCCameraStreamerLinux::CreateCaps(format);
     g_object_set(filter, "caps", caps.get(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, filter, sink, nullptr);
@@ -326,15 +331,23 @@ int main(int argc, char** argv) {
     std::vector<double> library;
     std::vector<double> bare;
     std::vector<double> ratios;
+    std::vector<double> single;
+    std::vector<double> singleRatios;
     for (int round = 0; round < kRounds; ++round) {
-      bare.push_back(bench.BareRate(format));
+      bare.push_back(bench.BareRate(format, 2));
       library.push_back(bench.LibraryRate(format));
+      single.push_back(bench.BareRate(format, 1));
       if (bare.back() > 0) ratios.push_back(library.back() / bare.back());
+      if (single.back() > 0) singleRatios.push_back(library.back() / single.back());
     }
     std::printf(
         "%s throughput (%d runs each): OxGetImage %.1f fps, bare appsink loop %.1f fps "
         "(medians), ratio %.3f (median of neighbouring runs)\n",
         mode.name, kRounds, Median(library), Median(bare), Median(ratios));
+    // OxGetImage hands over the newest frame only; a loop that also keeps
+    // one frame at most shows the cost of the hand-over itself.
+    std::printf("%s throughput against a one-frame appsink queue: %.1f fps, ratio %.3f\n",
+                mode.name, Median(single), Median(singleRatios));
 
     std::vector<double> latency;
     std::vector<double> ready;
