@@ -18,6 +18,7 @@ enum ExitCode : int {
   kFailure = 1,
   kNothingToDo = 2,
   kNotFound = 3,
+  kUsage = 64,  // a command line that does not parse (EX_USAGE)
 };
 
 // A failure that ends the command with `code` after printing `message` on

@@ -73,7 +73,13 @@ static int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    if (app.get_subcommands().empty() && !app.remaining().empty()) {
+      std::fprintf(stderr, "oxcam: unknown command '%s'\nRun with --help for more information.\n",
+                   app.remaining().front().c_str());
+      return oxcam::kUsage;
+    }
+    // Help is a success; every other parse error is a usage error.
+    return app.exit(error) == 0 ? oxcam::kSuccess : oxcam::kUsage;
   } catch (const oxcam::CommandError& error) {
     std::fprintf(stderr, "oxcam: %s\n", error.message.c_str());
     return error.code;

@@ -1,0 +1,159 @@
+// oxcam as a user runs it, on the built-in virtual board: what it prints,
+// the files it writes, its exit status, and state kept across runs.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/RunOxcam.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The board is named, so that `--virtual` cannot take a command's first word
+// for a board file.
+std::vector<std::string> OnVirtualBoard(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "--virtual=default");
+  return arguments;
+}
+
+TEST(Oxcam, ListsTheBoardsCamerasInDisplayForm) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"list"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0: HD Webcam (/dev/video0)\n"
+            "1: QBS camera-23456 (/dev/video2)\n"
+            "2: QBI camera-00117 (/dev/video4)\n"
+            "3: QBM camera-00042 (/dev/video6)\n");
+}
+
+TEST(Oxcam, JsonOutputIsOneDocumentPerCommand) {
+  rapidjson::Document list;
+  OxcamRun run = RunOxcam(OnVirtualBoard({"--json", "list"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(list.Parse(run.out.c_str()).HasParseError()) << run.out;
+  ASSERT_TRUE(list["cameras"].IsArray());
+  ASSERT_EQ(list["cameras"].Size(), 4u);
+  EXPECT_STREQ(list["cameras"][1]["name"].GetString(), "QBS camera-23456 (/dev/video2)");
+  EXPECT_EQ(list["cameras"][1]["index"].GetInt(), 1);
+
+  rapidjson::Document info;
+  run = RunOxcam(OnVirtualBoard({"--json", "info", "/dev/video2"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(info.Parse(run.out.c_str()).HasParseError()) << run.out;
+  EXPECT_STREQ(info["product"].GetString(), "QBS");
+  EXPECT_STREQ(info["interface"].GetString(), "USB");
+
+  rapidjson::Document formats;
+  run = RunOxcam(OnVirtualBoard({"--json", "formats", "/dev/video2"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(formats.Parse(run.out.c_str()).HasParseError()) << run.out;
+  ASSERT_GT(formats["formats"].Size(), 0u);
+  const auto& first = formats["formats"][0];
+  EXPECT_STREQ(first["format"].GetString(), "UYVY");
+  EXPECT_EQ(first["width"].GetInt(), 640);
+  EXPECT_EQ(first["fps"].GetInt(), 30);
+
+  rapidjson::Document controls;
+  run = RunOxcam(OnVirtualBoard({"--json", "controls", "/dev/video0"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(controls.Parse(run.out.c_str()).HasParseError()) << run.out;
+  ASSERT_GT(controls["controls"].Size(), 0u);
+  EXPECT_STREQ(controls["controls"][0]["name"].GetString(), "brightness");
+}
+
+TEST(Oxcam, StateFolderCarriesASetIntoTheNextRun) {
+  TempDir state;
+  const std::vector<std::string> withState{"--virtual", "--state", state.Path()};
+  auto command = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), withState.begin(), withState.end());
+    return arguments;
+  };
+  OxcamRun run = RunOxcam(command({"set", "0", "brightness", "10"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = RunOxcam(command({"get", "0", "brightness"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "brightness = 10\n");
+  // Without the folder every run starts from the board.
+  run = RunOxcam(OnVirtualBoard({"get", "0", "brightness"}));
+  EXPECT_EQ(run.out, "brightness = 0\n");
+}
+
+struct Refusal {
+  std::vector<std::string> arguments;
+  int status;
+  const char* message;  // on standard error
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.message;
+}
+
+class OxcamRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(OxcamRefusal, ExitsWithItsStatusAndSaysWhy) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard(GetParam().arguments));
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, OxcamRefusal,
+    ::testing::Values(
+        Refusal{{"info", "9"}, 3, "no camera with index 9 (4 found)"},
+        Refusal{{"info", "/dev/video99"}, 3, "no camera at /dev/video99"},
+        Refusal{{"set", "/dev/video0", "brightness", "abc"}, 1, "not a whole number: abc"},
+        Refusal{{"get", "/dev/video0", "nosuch"}, 1, "unknown property 'nosuch'"},
+        Refusal{{"set", "1", "isp-gamma", "99"}, 1, "cannot set isp-gamma of /dev/video2"},
+        Refusal{{"capture", "/dev/video0", "--format", "UYVY"}, 3, "has no such video mode"},
+        Refusal{{"capture", "/dev/video2", "--size", "12x"}, 1, "give the size as WIDTHxHEIGHT"},
+        Refusal{{"imu", "/dev/video0"}, 1, "is not one of the maker's cameras"},
+        Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
+        Refusal{{"list", "--bogus"}, 64, "was not expected: --bogus"}));
+
+TEST(Oxcam, EveryCommandHasHelp) {
+  for (const char* command : {"list", "info", "formats", "controls", "get", "set", "defaults",
+                              "capture", "header", "imu", "i2c", "export-config"}) {
+    const OxcamRun run = RunOxcam({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+    EXPECT_NE(run.out.find("Usage:"), std::string::npos) << command;
+  }
+}
+
+class OxcamCapture : public ::testing::Test {
+ protected:
+  // Captures into `name` below a fresh folder and returns the file's bytes.
+  std::string Capture(std::vector<std::string> options, const std::string& name) {
+    const std::string path = folder.Path() + "/" + name;
+    options.insert(options.begin(), {"capture", "/dev/video2", "--count", "2"});
+    options.insert(options.end(), {"--output", path});
+    const OxcamRun run = RunOxcam(OnVirtualBoard(options));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Received 2 frames"), std::string::npos) << run.out;
+    return ReadWholeFile(path);
+  }
+
+  TempDir folder;
+};
+
+TEST_F(OxcamCapture, PngIsAnImageAPersonCanOpen) {
+  const std::string png = Capture({}, "frame.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(OxcamCapture, RawIsTheFrameAsDelivered) {
+  const std::string raw = Capture({"--format", "UYVY", "--size", "640x480"}, "frame.raw");
+  EXPECT_EQ(raw.size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, JpgOfMjpgIsTheCamerasJpeg) {
+  const std::string jpeg = Capture({"--format", "MJPG"}, "frame.jpg");
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+}
+
+}  // namespace
