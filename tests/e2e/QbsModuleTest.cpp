@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "e2e/MakerBoard.h"
 #include "firmware/OxBootdataHeader.h"
@@ -261,10 +259,8 @@ TEST_F(QbsModuleTest, ExportWritesTheRegisterImage) {
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);
   TempDir dir;
-  const std::string path = dir.Path() + "/sensor.bin";
-  ASSERT_EQ(OxExportSensorConfig(camera, path), 0);
-  std::ifstream file(path, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), 0);
+  const std::string image = dir.Read("sensor.bin");
 
   struct Block {
     uint16_t start, end;
@@ -300,10 +296,8 @@ TEST_F(QbsModuleTest, ExportFailures) {
   // A read that fails half-way stops the export; the file keeps what was
   // written before.
   module.Bus().Faults().Arm(1, EREMOTEIO);
-  const std::string path = dir.Path() + "/sensor.bin";
-  EXPECT_EQ(OxExportSensorConfig(camera, path), -1);
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  EXPECT_EQ(file.tellg(), 35);
+  EXPECT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), -1);
+  EXPECT_EQ(dir.Read("sensor.bin").size(), 35u);
 }
 
 TEST(QbsModuleExport, LongDeviceNameIsCutToItsField) {
@@ -318,11 +312,9 @@ TEST(QbsModuleExport, LongDeviceNameIsCutToItsField) {
   auto camera = OxInitialCameraDevice(maker_test::kQbs);
   ASSERT_EQ(OxOpen(camera), 0);
   TempDir dir;
-  const std::string path = dir.Path() + "/sensor.bin";
-  ASSERT_EQ(OxExportSensorConfig(camera, path), 0);
-  std::ifstream file(path, std::ios::binary);
-  std::string head(35, 'x');
-  file.read(head.data(), 35);
+  ASSERT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), 0);
+  const std::string head = dir.Read("sensor.bin");
+  ASSERT_GE(head.size(), 35u);
   EXPECT_EQ(head.substr(0, 20), std::string("QBS camera with a l") + '\0');
   EXPECT_EQ(head.substr(20, 15), std::string("26.3.1") + std::string(9, '\0'));
 }

@@ -3,25 +3,21 @@
 // result codes.
 #include <gtest/gtest.h>
 #include <orvanesdk/OxApi.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "support/CameraAt.h"
 #include "support/LogCapture.h"
+#include "support/OpenWebcam.h"
 #include "virtual/Board.h"
 
 namespace {
 
-constexpr const char* kWebcam = "/dev/video0";  // "HD Webcam": YUYV and MJPG
 // Long enough for a frame of a live 30 fps camera even on a loaded machine;
 // a test that gets its frame does not wait this long.
 constexpr uint16_t kFrameWaitMs = 5000;
@@ -30,17 +26,11 @@ size_t RawFrameBytes(const OxFormat& format) {
   return static_cast<size_t>(format.width) * format.height * 2;  // YUY2
 }
 
-class StreamingApi : public ::testing::Test {
+class StreamingApi : public OpenWebcam<ox::virt::VirtualPlatform> {
  protected:
   void SetUp() override {
-    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    auto loaded = ox::virt::LoadDefaultBoard();
-    board = loaded.get();
-    ox::platform::Install(std::move(loaded));
-    camera = CameraAt(kWebcam);
-    ASSERT_TRUE(camera) << "no camera at " << kWebcam;
-    ASSERT_EQ(OxOpen(camera), 0);
-    ASSERT_EQ(OxGetFormatList(camera, formats), 0);
+    InstallAndOpen(ox::virt::LoadDefaultBoard());
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(Modes(OX_IMAGE_FORMAT_YUY2).empty());
     ASSERT_FALSE(Modes(OX_IMAGE_FORMAT_MJPG).empty());
     frame.resize(LargestRawFrame());
@@ -74,9 +64,6 @@ class StreamingApi : public ::testing::Test {
     return std::vector<uint8_t>(frame.begin(), frame.begin() + size);
   }
 
-  ox::virt::VirtualPlatform* board = nullptr;
-  std::shared_ptr<OxCamera> camera;
-  std::vector<OxFormat> formats;
   std::vector<uint8_t> frame;
   int size = 0;
   LogCapture log;

@@ -19,7 +19,7 @@
 
 #include "support/BufferProbe.h"
 #include "support/LogCapture.h"
-#include "support/WatchedWebcam.h"
+#include "support/OpenWebcam.h"
 
 namespace {
 

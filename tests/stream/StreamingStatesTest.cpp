@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "support/WatchedWebcam.h"
+#include "support/OpenWebcam.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,11 +20,6 @@ struct OxcamRun {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 inline OxcamRun RunOxcam(const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
@@ -54,7 +47,7 @@ inline OxcamRun RunOxcam(const std::vector<std::string>& arguments) {
   if (spawned != 0) return run;
   int status = 0;
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = ReadWholeFile(outPath);
-  run.err = ReadWholeFile(errPath);
+  run.out = outputs.Read("out");
+  run.err = outputs.Read("err");
   return run;
 }

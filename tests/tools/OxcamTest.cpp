@@ -132,7 +132,7 @@ class OxcamCapture : public ::testing::Test {
     const OxcamRun run = RunOxcam(OnVirtualBoard(options));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Received 2 frames"), std::string::npos) << run.out;
-    return ReadWholeFile(path);
+    return folder.Read(name);
   }
 
   TempDir folder;

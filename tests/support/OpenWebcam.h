@@ -1,6 +1,7 @@
-// A fixture on the default virtual board, watched by a PipelineWatch, with
-// its webcam ("HD Webcam" at /dev/video0: YUYV and MJPG) open and its modes
-// listed.
+// Fixtures on the default virtual board with its webcam ("HD Webcam" at
+// /dev/video0: YUYV and MJPG) open and its modes listed: on the board as
+// loaded, or watched by a PipelineWatch that reaches into the pipelines the
+// library makes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,16 +11,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "support/CameraAt.h"
 #include "support/PipelineWatch.h"
 
-class WatchedWebcam : public ::testing::Test {
+template <typename Board>
+class OpenWebcam : public ::testing::Test {
  protected:
   static constexpr const char* kWebcam = "/dev/video0";
 
-  void SetUp() override {
+  // Installs `owned` as the process's platform and opens the webcam on it.
+  void InstallAndOpen(std::unique_ptr<Board> owned) {
     setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    auto owned = std::make_unique<PipelineWatch>();
     board = owned.get();
     ox::platform::Install(std::move(owned));
     camera = CameraAt(kWebcam);
@@ -29,7 +32,12 @@ class WatchedWebcam : public ::testing::Test {
     ASSERT_FALSE(formats.empty());
   }
 
-  PipelineWatch* board = nullptr;
+  Board* board = nullptr;
   std::shared_ptr<OxCamera> camera;
   std::vector<OxFormat> formats;
+};
+
+class WatchedWebcam : public OpenWebcam<PipelineWatch> {
+ protected:
+  void SetUp() override { InstallAndOpen(std::make_unique<PipelineWatch>()); }
 };
