@@ -184,7 +184,7 @@ class Bench {
 
   // Frames per second pulled, mapped and copied by a bare appsink loop over
   // the same elements with the same settings, but for the depth of the
-  // sink's queue: the library's keeps two frames.
+  // sink's queue.
   double BareRate(const OxFormat& format, unsigned queueDepth) {
     board.live = false;
     GstElement* pipeline = gst_pipeline_new("bare");
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     std::vector<double> single;
     std::vector<double> singleRatios;
     for (int round = 0; round < kRounds; ++round) {
-      bare.push_back(bench.BareRate(format, 2));
+      bare.push_back(bench.BareRate(format, UVCCameraStreamerLinux::kSinkQueueDepth));
       library.push_back(bench.LibraryRate(format));
       single.push_back(bench.BareRate(format, 1));
       if (bare.back() > 0) ratios.push_back(library.back() / bare.back());

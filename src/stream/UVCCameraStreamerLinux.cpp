@@ -133,7 +133,7 @@ int UVCCameraStreamerLinux::SetFormat(OxFormat format) {
   }
 
   g_object_set(source.get(), "device", deviceInfo.devicePath.c_str(), nullptr);
-  g_object_set(sink.get(), "max-buffers", 2U, "drop", TRUE, "sync", FALSE, nullptr);
+  g_object_set(sink.get(), "max-buffers", kSinkQueueDepth, "drop", TRUE, "sync", FALSE, nullptr);
   const ox::gst::CapsPtr caps = CreateCaps(format);
   g_object_set(filter.get(), "caps", caps.get(), nullptr);
 

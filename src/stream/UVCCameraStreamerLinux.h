@@ -33,6 +33,8 @@ class UVCCameraStreamerLinux : public CameraStreamer {
 
   // The caps a format is captured with.
   static ox::gst::CapsPtr CreateCaps(const OxFormat& format);
+  // Samples the application sink queues before it drops the oldest.
+  static constexpr unsigned kSinkQueueDepth = 2;
 
   // Application-sink callbacks, run on GStreamer's streaming thread; the
   // user data is the streamer.
