@@ -7,7 +7,7 @@
 
 #include "camera/OxCamera.h"
 #include "camera/OxGenericCamera.h"
-#include "discovery/CameraInfo.h"
+#include "common/CameraInfo.h"
 #include "log/OxLogger.h"
 
 namespace ox::api {

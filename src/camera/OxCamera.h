@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "camera/control/CameraControl.h"
-#include "discovery/CameraInfo.h"
+#include "common/CameraInfo.h"
 #include "stream/CameraStreamer.h"
 
 class OxCamera {

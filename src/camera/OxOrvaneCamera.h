@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "camera/OxGenericCamera.h"
-#include "camera/OxISPTables.h"
+#include "camera/isp/OxISPTables.h"
 
 namespace YAML {
 class Node;

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "common/SplitText.h"
 #include "log/OxLogger.h"
 
 namespace {
@@ -91,9 +91,5 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
 }
 
 std::vector<std::string> OxReadConfig::split(std::string text, char separator) {
-  std::vector<std::string> pieces;
-  std::istringstream stream(text);
-  std::string piece;
-  while (std::getline(stream, piece, separator)) pieces.push_back(piece);
-  return pieces;
+  return ox::common::SplitText(text, separator);
 }

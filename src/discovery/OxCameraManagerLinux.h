@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/CameraInfo.h"
 #include "configuration/OxConfigMap.h"
-#include "discovery/CameraInfo.h"
 #include "discovery/OxCameraManager.h"
 #include "discovery/PlatformCameraList.h"
 #include "discovery/PlatformCameraListLinux.h"
@@ -21,17 +21,12 @@ class OxCameraManagerLinux : public OxCameraManager {
   std::shared_ptr<OxCamera> InitialCameraDevice(int index) override;
   std::vector<std::string> DiscoverCameraDevices() override;
 
-  // The class a record becomes.
-  enum class CameraClass { Generic, ZEPS, QBS, QBI };
-  static CameraClass CameraClassFor(const cameraInfo& record);
   // The name a record is listed under: "name-12345 (/dev/videoN)" with the
   // last five characters of a maker camera's serial number, or
   // "name (/dev/videoN)".
   static std::string DisplayString(const cameraInfo& record);
 
  private:
-  static std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record);
-
   std::vector<cameraInfo> records;
   OxConfigMap config;
   std::shared_ptr<PlatformCameraList> deviceList;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "discovery/CameraInfo.h"
+#include "common/CameraInfo.h"
 
 class PlatformCameraList {
  public:

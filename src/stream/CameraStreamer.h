@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "discovery/CameraInfo.h"
+#include "common/CameraInfo.h"
 
 class CameraStreamer {
  public:

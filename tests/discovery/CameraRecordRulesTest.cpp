@@ -1,5 +1,5 @@
 // The rules that turn a camera record into what the user sees: its display
-// string, its product family and the class of its camera object.
+// string and its product family.
 #include <gtest/gtest.h>
 
 #include "discovery/OxCameraManagerLinux.h"
@@ -51,34 +51,6 @@ TEST(DisplayStringTest, SerialFormOnlyForMakerCamerasWithPlainSerials) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OxCameraManagerLinux::DisplayString(c.record), c.shown) << c.why;
-  }
-}
-
-struct ClassCase {
-  OX_CAMERA_INTERFACE_TYPE interface;
-  OX_CAMERA_PRODUCT_TYPE product;
-  OxCameraManagerLinux::CameraClass cameraClass;
-};
-
-TEST(CameraClassTest, ChosenByInterfaceAndProductType) {
-  using Class = OxCameraManagerLinux::CameraClass;
-  const ClassCase cases[] = {
-      {OX_CAMERA_INTERFACE_MIPI, OX_CAMERA_PRODUCT_S, Class::ZEPS},
-      {OX_CAMERA_INTERFACE_MIPI, OX_CAMERA_PRODUCT_M, Class::ZEPS},
-      {OX_CAMERA_INTERFACE_MIPI, OX_CAMERA_PRODUCT_I, Class::Generic},
-      {OX_CAMERA_INTERFACE_MIPI, OX_CAMERA_PRODUCT_GENERIC, Class::Generic},
-      {OX_CAMERA_INTERFACE_USB, OX_CAMERA_PRODUCT_S, Class::QBS},
-      {OX_CAMERA_INTERFACE_USB, OX_CAMERA_PRODUCT_M, Class::QBS},
-      {OX_CAMERA_INTERFACE_USB, OX_CAMERA_PRODUCT_I, Class::QBI},
-      {OX_CAMERA_INTERFACE_USB, OX_CAMERA_PRODUCT_GENERIC, Class::Generic},
-      {OX_CAMERA_INTERFACE_USB, OX_CAMERA_PRODUCT_UNKNOWN, Class::Generic},
-  };
-  for (const auto& c : cases) {
-    cameraInfo record;
-    record.interfaceType = c.interface;
-    record.productType = c.product;
-    EXPECT_EQ(OxCameraManagerLinux::CameraClassFor(record), c.cameraClass)
-        << "interface " << c.interface << ", product " << c.product;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "camera/ImuSamples.h"
+#include "camera/module/ImuSamples.h"
 #include "e2e/MakerBoard.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <variant>
 
-#include "discovery/CameraInfo.h"
+#include "common/CameraInfo.h"
 
 using CameraControlRequest = std::variant<i2c_rdwr_ioctl_data*, uvc_xu_control_query*>;
 

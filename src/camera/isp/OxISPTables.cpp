@@ -1,4 +1,4 @@
-#include "camera/OxISPTables.h"
+#include "camera/isp/OxISPTables.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,6 +1,6 @@
 // The register encodings of the ISP families, on the values the modules'
 // documentation gives and on the edges where bits wrap or saturate.
-#include "camera/FixedPoint.h"
+#include "camera/isp/FixedPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "camera/FixedPoint.h"
+#include "camera/isp/FixedPoint.h"
 
 #include <cmath>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/EHDRRegisters.h"
-#include "camera/ModuleController.h"
 #include "camera/OxOrvaneUVCCamera.h"
+#include "camera/isp/EHDRRegisters.h"
+#include "camera/module/ModuleController.h"
 
 class OxQBSCamera : public OxOrvaneUVCCamera {
  public:

@@ -1,4 +1,4 @@
-#include "camera/CompareVersions.h"
+#include "common/CompareVersions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "camera/ImuSamples.h"
+#include "camera/module/ImuSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "camera/RangeCheck.h"
+#include "camera/isp/RangeCheck.h"
 
 class OxOrvaneCamera;
 

@@ -5,9 +5,9 @@
 
 #include <chrono>
 
-#include "camera/ImuSamples.h"
-#include "camera/ModuleController.h"
 #include "camera/OxOrvaneCamera.h"
+#include "camera/module/ImuSamples.h"
+#include "camera/module/ModuleController.h"
 #include "common/ByteOrder.h"
 #include "log/OxLogger.h"
 #include "platform/Platform.h"

@@ -1,8 +1,8 @@
-#include "camera/EHDRRegisters.h"
+#include "camera/isp/EHDRRegisters.h"
 
-#include "camera/FixedPoint.h"
-#include "camera/ModeMaps.h"
 #include "camera/OxOrvaneCamera.h"
+#include "camera/isp/FixedPoint.h"
+#include "camera/isp/ModeMaps.h"
 #include "log/OxLogger.h"
 
 namespace {

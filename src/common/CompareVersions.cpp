@@ -1,11 +1,11 @@
-#include "camera/CompareVersions.h"
+#include "common/CompareVersions.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "configuration/OxReadConfig.h"
+#include "common/SplitText.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::optional<uint8_t> PieceValue(const std::string& piece) {
 }
 
 std::optional<std::vector<uint8_t>> ReadVersion(const std::string& text) {
-  const auto pieces = OxReadConfig::split(text, '.');
+  const auto pieces = ox::common::SplitText(text, '.');
   if (pieces.size() < kPieces) return std::nullopt;
   std::vector<uint8_t> values;
   for (size_t i = 0; i < kPieces; ++i) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/RangeCheck.h"
+#include "camera/isp/RangeCheck.h"
 
 class OxOrvaneCamera;
 

@@ -1,4 +1,4 @@
-#include "camera/ImuSamples.h"
+#include "camera/module/ImuSamples.h"
 
 int32_t FixSign(int32_t value, int bits) {
   const int64_t full = int64_t{1} << bits;

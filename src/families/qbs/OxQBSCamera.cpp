@@ -1,11 +1,11 @@
-#include "camera/OxQBSCamera.h"
+#include "families/qbs/OxQBSCamera.h"
 
 #include <array>
 
-#include "camera/CompareVersions.h"
-#include "camera/FixedPoint.h"
-#include "camera/ModeMaps.h"
+#include "camera/isp/FixedPoint.h"
+#include "camera/isp/ModeMaps.h"
 #include "common/ByteOrder.h"
+#include "common/CompareVersions.h"
 #include "log/OxLogger.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "camera/ModuleController.h"
+#include "camera/module/ModuleController.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <fstream>
 
-#include "camera/ModuleController.h"
+#include "camera/module/ModuleController.h"
 #include "common/ByteOrder.h"
 #include "log/OxLogger.h"
 

@@ -1,0 +1,48 @@
+#include "families/CameraFactory.h"
+
+#include "camera/OxGenericCamera.h"
+#include "families/qbs/OxQBSCamera.h"
+#include "log/OxLogger.h"
+
+namespace ox::families {
+
+namespace {
+
+bool IsFamilySOrM(OX_CAMERA_PRODUCT_TYPE type) {
+  return type == OX_CAMERA_PRODUCT_S || type == OX_CAMERA_PRODUCT_M;
+}
+
+const char* ClassName(CameraClass cameraClass) {
+  switch (cameraClass) {
+    case CameraClass::ZEPS: return "ZEPS";
+    case CameraClass::QBS: return "QBS";
+    case CameraClass::QBI: return "QBI";
+    case CameraClass::Generic: break;
+  }
+  return "generic";
+}
+
+}  // namespace
+
+CameraClass CameraClassFor(const cameraInfo& record) {
+  if (record.interfaceType == OX_CAMERA_INTERFACE_MIPI) {
+    return IsFamilySOrM(record.productType) ? CameraClass::ZEPS : CameraClass::Generic;
+  }
+  if (IsFamilySOrM(record.productType)) return CameraClass::QBS;
+  if (record.productType == OX_CAMERA_PRODUCT_I) return CameraClass::QBI;
+  return CameraClass::Generic;
+}
+
+std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record) {
+  const CameraClass cameraClass = CameraClassFor(record);
+  if (cameraClass == CameraClass::QBS) return std::make_shared<OxQBSCamera>(record);
+  if (cameraClass != CameraClass::Generic) {
+    // The maker cameras' own classes are not part of this build yet; their
+    // modules still stream and answer the standard UVC controls.
+    OX_DEBUG("{} cameras are not supported yet; {} is served as a generic camera",
+             ClassName(cameraClass), record.devicePath);
+  }
+  return std::make_shared<OxGenericCamera>(record);
+}
+
+}  // namespace ox::families
