@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"set", "1", "isp-gamma", "99"}, 1, "cannot set isp-gamma of /dev/video2"},
         Refusal{{"capture", "/dev/video0", "--format", "UYVY"}, 3, "has no such video mode"},
         Refusal{{"capture", "/dev/video2", "--size", "12x"}, 1, "give the size as WIDTHxHEIGHT"},
+        Refusal{{"capture", "/dev/video2", "--size", "640x480junk"}, 1, "not 640x480junk"},
+        Refusal{{"capture", "/dev/video2", "--size", "-640x480"}, 1, "not -640x480"},
+        Refusal{{"capture", "/dev/video2", "--count", "-1"}, 64, "a number of frames, not -1"},
+        // The output names files; it never reaches printf.
+        Refusal{{"capture", "/dev/video2", "--output", "/tmp/x/%n.raw"}, 64, "'%n'"},
+        Refusal{{"capture", "/dev/video2", "--output", "%s%s%s%s.raw"}, 64, "'%s'"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%p.raw"}, 64, "'%p'"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%5x.raw"}, 64, "'%5x'"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%-3d.raw"}, 64, "'%-'"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%0999d.raw"}, 64, "width up to 20"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%d-%d.raw"}, 64, "has more"},
+        Refusal{{"capture", "/dev/video2", "--output", "f%"}, 64, "'%'"},
         Refusal{{"imu", "/dev/video0"}, 1, "is not one of the maker's cameras"},
         Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
         Refusal{{"list", "--bogus"}, 64, "was not expected: --bogus"}));
@@ -147,6 +162,34 @@ TEST_F(OxcamCapture, PngIsAnImageAPersonCanOpen) {
 TEST_F(OxcamCapture, RawIsTheFrameAsDelivered) {
   const std::string raw = Capture({"--format", "UYVY", "--size", "640x480"}, "frame.raw");
   EXPECT_EQ(raw.size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, NumberedOutputKeepsEveryFrame) {
+  Capture({"--format", "UYVY"}, "f-%03d.raw");
+  EXPECT_EQ(folder.Read("f-000.raw").size(), 640u * 480u * 2u);
+  EXPECT_EQ(folder.Read("f-001.raw").size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, DoublePercentIsALiteralPercentSign) {
+  const std::string raw = Capture({"--format", "UYVY"}, "100%%.raw");
+  EXPECT_EQ(raw.size(), 0u);  // no file of that literal name
+  EXPECT_EQ(folder.Read("100%.raw").size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, ATargetThatCannotBeReplacedKeepsItsContentAndLeavesNoPartialFile) {
+  // A folder in the target's place: the finished frame cannot be renamed
+  // over it, and nothing else may be left behind.
+  ASSERT_EQ(mkdir((folder.Path() + "/frame.raw").c_str(), 0700), 0);
+  const OxcamRun run = RunOxcam(
+      OnVirtualBoard({"capture", "/dev/video2", "--output", folder.Path() + "/frame.raw"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot write " + folder.Path() + "/frame.raw"), std::string::npos)
+      << run.err;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(OxcamCapture, JpgOfMjpgIsTheCamerasJpeg) {

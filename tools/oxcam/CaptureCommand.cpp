@@ -2,9 +2,11 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <vector>
 
 #include "Cli.h"
+#include "FramePattern.h"
 #include "ImageFile.h"
 #include "Names.h"
 
@@ -31,9 +33,16 @@ OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments)
     format = parsed;
   }
   unsigned width = 0, height = 0;
-  if (!arguments.size.empty() &&
-      (std::sscanf(arguments.size.c_str(), "%ux%u", &width, &height) != 2 || !width || !height)) {
-    throw CommandError{kFailure, "give the size as WIDTHxHEIGHT, such as 1920x1080"};
+  if (!arguments.size.empty()) {
+    // Whole positive numbers only, nothing before or after them.
+    static const std::regex kSize("([1-9][0-9]{0,5})x([1-9][0-9]{0,5})");
+    std::smatch size;
+    if (!std::regex_match(arguments.size, size, kSize)) {
+      throw CommandError{kFailure,
+                         "give the size as WIDTHxHEIGHT, such as 1920x1080, not " + arguments.size};
+    }
+    width = static_cast<unsigned>(std::stoul(size[1]));
+    height = static_cast<unsigned>(std::stoul(size[2]));
   }
 
   std::vector<OxFormat> modes;
@@ -48,15 +57,6 @@ OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments)
   }
   throw CommandError{kNotFound, camera.path() + " has no such video mode (see 'oxcam formats " +
                                     camera.path() + "')"};
-}
-
-// Output file of frame `index`: PATH itself, or PATH as a printf pattern
-// ("frame-%03d.png") to keep every frame.
-std::string FramePath(const std::string& output, int index) {
-  if (output.find('%') == std::string::npos) return output;
-  std::vector<char> path(output.size() + 32);
-  std::snprintf(path.data(), path.size(), output.c_str(), index);
-  return path.data();
 }
 
 size_t RawFrameSize(const OxFormat& mode) {
@@ -88,7 +88,14 @@ int PullFrame(const OpenCamera& camera, std::vector<uint8_t>& frame) {
 }
 
 void Capture(const CaptureArguments& arguments) {
-  if (arguments.count < 1) throw CommandError{kNothingToDo, "nothing to capture: --count 0"};
+  if (arguments.count < 0) {
+    throw CommandError{kUsage,
+                       "--count takes a number of frames, not " + std::to_string(arguments.count)};
+  }
+  if (arguments.count == 0) throw CommandError{kNothingToDo, "nothing to capture: --count 0"};
+  std::string patternError;
+  const auto output = FramePattern::Parse(arguments.output, patternError);
+  if (!output) throw CommandError{kUsage, patternError};
   const OpenCamera camera(arguments.camera);
   const OxFormat mode = ChooseMode(camera, arguments);
   std::printf("Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
@@ -117,9 +124,8 @@ void Capture(const CaptureArguments& arguments) {
     last = std::chrono::steady_clock::now();
     if (delivered == 0) first = last;
     const bool lastFrame = delivered + 1 == arguments.count;
-    const bool keepEvery = arguments.output.find('%') != std::string::npos;
-    if (!arguments.output.empty() && (lastFrame || keepEvery) && saveError.empty()) {
-      saveError = SaveFrame(FramePath(arguments.output, delivered), mode, frame);
+    if (!arguments.output.empty() && (lastFrame || output->numbered()) && saveError.empty()) {
+      saveError = SaveFrame(output->PathOf(static_cast<unsigned>(delivered)), mode, frame);
     }
     ++delivered;
   }
@@ -133,10 +139,10 @@ void Capture(const CaptureArguments& arguments) {
     std::printf("Received %d frame (%d corrupted dropped)\n", delivered, corrupted);
   }
   if (!saveError.empty()) throw CommandError{kFailure, saveError};
-  if (arguments.output.find('%') != std::string::npos) {
+  if (output->numbered()) {
     std::printf("Saved every frame as %s\n", arguments.output.c_str());
   } else if (!arguments.output.empty()) {
-    std::printf("Saved the last frame as %s\n", arguments.output.c_str());
+    std::printf("Saved the last frame as %s\n", output->PathOf(0).c_str());
   }
 }
 

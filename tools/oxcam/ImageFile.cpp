@@ -4,7 +4,10 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -28,11 +31,24 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// Writes a file beside `path` and renames it over `path` only once it is
+// complete, so that a full disk or a killed capture never leaves a cut
+// frame under the final name, nor replaces a good one with it.
 std::string WriteBytes(const std::string& path, const uint8_t* data, size_t length) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const std::filesystem::path target(path);
+  const std::filesystem::path partial =
+      target.parent_path() /
+      ("." + target.filename().string() + "." + std::to_string(getpid()) + ".partial");
+  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
   file.close();
-  return file ? std::string() : "cannot write " + path + ": " + std::strerror(errno);
+  std::error_code renamed;
+  if (file) std::filesystem::rename(partial, target, renamed);
+  if (file && !renamed) return {};
+  const std::string reason = file ? renamed.message() : std::strerror(errno);
+  std::error_code ignored;
+  std::filesystem::remove(partial, ignored);
+  return "cannot write " + path + ": " + reason;
 }
 
 // The caps the camera's frame is described by.
