@@ -83,6 +83,21 @@ void DescribeFromMediaInfo(int fd, std::string& bus, std::string& card) {
   card = model.empty() ? driver : model;
 }
 
+// The USB device a node belongs to, such as "2-1", from its sysfs "device"
+// link, which names the USB interface ("../../../2-1:1.0"); empty for a node
+// that is not on USB. The two root hubs of an xHCI controller share the
+// controller's name, so a camera at 1-1 and one at 2-1 report the same bus
+// information; this tells them apart.
+std::string UsbDeviceOf(const std::string& path) {
+  const std::string node = path.substr(path.find_last_of('/') + 1);
+  const auto target =
+      ox::platform::Current().ReadLink("/sys/class/video4linux/" + node + "/device");
+  if (!target) return {};
+  const std::string interface = target->substr(target->find_last_of('/') + 1);
+  const size_t colon = interface.find(':');
+  return colon == std::string::npos ? std::string() : interface.substr(0, colon);
+}
+
 // Compares two digit runs by value without converting them, so that runs
 // of any length order correctly: fewer significant digits is smaller, and
 // runs of equal length compare digit by digit. Returns <0, 0 or >0.
@@ -108,7 +123,8 @@ void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude) {
     auto nodes = CaptureNodes(exclude);
     std::sort(nodes.begin(), nodes.end(), naturalCompare);
 
-    std::map<std::string, DEVICE_INFO> byBus;
+    // Grouped by bus information and, for USB nodes, by their USB device.
+    std::map<std::pair<std::string, std::string>, DEVICE_INFO> byBus;
     for (const auto& path : nodes) {
       const auto fd = OpenNode(path);
       if (!fd.isValid()) continue;
@@ -127,11 +143,12 @@ void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude) {
       }
       if (bus.empty() || card.empty()) continue;
 
-      auto known = byBus.find(bus);
+      const auto key = std::make_pair(bus, UsbDeviceOf(path));
+      auto known = byBus.find(key);
       if (known != byBus.end()) {
         known->second.devices.push_back(path);
       } else {
-        byBus.emplace(bus, DEVICE_INFO{card, bus, driver, {path}});
+        byBus.emplace(key, DEVICE_INFO{card, bus, driver, {path}});
       }
     }
     for (auto& entry : byBus) devices.push_back(std::move(entry.second));

@@ -7,10 +7,11 @@
 
 namespace v4l2::devices {
 
-// One V4L2 device: every capture node that shares a bus.
+// One V4L2 device: every capture node that shares a bus (and, on USB, the
+// USB device).
 struct DEVICE_INFO {
   std::string card;
-  std::string busInfo;  // the grouping key
+  std::string busInfo;  // the grouping key, with the USB device in sysfs
   std::string driver;
   std::vector<std::string> devices;  // node paths in natural order
 };

@@ -194,8 +194,11 @@ int PathTree::SetVanished(const std::string& path) {
 std::string RelativeLink(const std::string& fromDirectory, const std::string& to) {
   const std::deque<std::string> from = Split(fromDirectory);
   const std::deque<std::string> target = Split(to);
+  // Like sysfs, the walk goes up to an ancestor of the target's parent and
+  // names the target, even when the target is an ancestor of the link: a
+  // node's "device" link reads "../../../2-1:1.0", never "../..".
   size_t common = 0;
-  while (common < from.size() && common < target.size() && from[common] == target[common]) {
+  while (common < from.size() && common + 1 < target.size() && from[common] == target[common]) {
     ++common;
   }
   std::string link;

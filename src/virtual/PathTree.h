@@ -79,7 +79,8 @@ class PathTree {
 };
 
 // Relative link target that leads from directory `fromDirectory` to `to`
-// (both absolute, physical), as sysfs writes its links.
+// (both absolute, physical), as sysfs writes its links: it always ends in
+// the target's own name.
 std::string RelativeLink(const std::string& fromDirectory, const std::string& to);
 
 }  // namespace ox::virt

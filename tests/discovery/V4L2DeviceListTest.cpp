@@ -48,6 +48,25 @@ TEST(V4L2DeviceListTest, GroupsNodesByBusInNaturalOrder) {
   EXPECT_EQ(other.devices, (Paths{"/dev/video4"}));  // its metadata node video5 is no capture node
 }
 
+TEST(V4L2DeviceListTest, CamerasOnTheTwoRootHubsOfOneControllerStayApart) {
+  // Both report the bus information "usb-<controller>-1".
+  ox::platform::Install(Board(R"yaml(
+uvc-cameras:
+  - card: HD Webcam
+    usb: {bus: 1, ports: [1], speed: high}
+  - card: QBS camera
+    usb: {bus: 2, ports: [1], speed: super}
+)yaml"));
+  std::vector<v4l2::devices::DEVICE_INFO> devices;
+  v4l2::devices::list(devices, {});
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].busInfo, devices[1].busInfo);
+  std::map<std::string, Paths> nodesByCard;
+  for (const auto& device : devices) nodesByCard[device.card] = device.devices;
+  EXPECT_EQ(nodesByCard["HD Webcam"], (Paths{"/dev/video0"}));
+  EXPECT_EQ(nodesByCard["QBS camera"], (Paths{"/dev/video2"}));
+}
+
 TEST(V4L2DeviceListTest, LeavesOutExcludedNodes) {
   ox::platform::Install(Board(kBoard));
   std::vector<v4l2::devices::DEVICE_INFO> devices;

@@ -191,4 +191,21 @@ uvc-cameras:
   EXPECT_EQ(type, OX_CAMERA_PRODUCT_S);
 }
 
+TEST(DiscoveryTest, CamerasOnTheTwoRootHubsOfOneControllerKeepTheirOwnNames) {
+  // Same controller, same port number: the kernel gives both the same bus
+  // information.
+  UseBoard(BoardText(R"yaml(
+uvc-cameras:
+  - card: HD Webcam
+    usb: {bus: 1, ports: [1], speed: high}
+  - card: QBS camera
+    serial: ABC123456
+    usb: {bus: 2, ports: [1], speed: super}
+)yaml"));
+  Names names;
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(names, (Names{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)"}));
+  EXPECT_EQ(OxIsOrvaneCamera(OxInitialCameraDevice(0)), -1);
+}
+
 }  // namespace

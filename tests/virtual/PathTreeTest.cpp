@@ -140,8 +140,9 @@ TEST_F(PathTreeTest, BuildingCreatesThroughLinksAndRefusesToReplaceDirectories) 
 TEST(RelativeLinkTest, LeadsFromTheDirectoryToTheTarget) {
   EXPECT_EQ(RelativeLink("/sys/class/video4linux", "/sys/devices/a/video2"),
             "../../devices/a/video2");
-  EXPECT_EQ(RelativeLink("/sys/devices/a/b/video4linux/video2", "/sys/devices/a/b"), "../..");
-  EXPECT_EQ(RelativeLink("/sys", "/sys"), ".");
+  // A link to an ancestor names it, as the kernel's "device" links do.
+  EXPECT_EQ(RelativeLink("/sys/devices/a/b/video4linux/video2", "/sys/devices/a/b"), "../../../b");
+  EXPECT_EQ(RelativeLink("/sys", "/sys"), "../sys");
 }
 
 }  // namespace
