@@ -1,5 +1,6 @@
 #include "configuration/OxReadConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,47 @@ constexpr std::string_view kEntrySeparator = " = ";
 bool IsSectionHeader(const std::string& line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
+
+// A byte no text file has: NUL and the control characters other than tab
+// and carriage return.
+bool IsBinary(const std::string& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F;
+  });
+}
+
+bool ListsProducts(const OxConfigMap& config) {
+  return std::any_of(config.begin(), config.end(),
+                     [](const auto& section) { return section.second.count("products") > 0; });
+}
+
+// What makes a file quietly classify nothing: each is reported once per
+// file, at its first line, since the values are still read as written.
+class Findings {
+ public:
+  explicit Findings(const std::string& path) : path(path) {}
+
+  void Check(const std::string& line, size_t number) {
+    if (!carriageReturn && !line.empty() && line.back() == '\r') {
+      carriageReturn = true;
+      OxLogger::m_logger->warn(
+          "{}:{}: the line ends with a carriage return (CRLF line endings): it stays part of "
+          "the value, so product names will not match",
+          path, number);
+    }
+    if (!binary && IsBinary(line)) {
+      binary = true;
+      OxLogger::m_logger->warn("{}:{}: binary content; this is not a configuration file", path,
+                               number);
+    }
+  }
+
+ private:
+  const std::string& path;
+  bool carriageReturn = false;
+  bool binary = false;
+};
 
 }  // namespace
 
@@ -71,9 +113,12 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
     return -1;
   }
 
+  Findings findings(path);
+  const bool listedProducts = ListsProducts(config);
   std::string section;
   std::string line;
-  while (std::getline(file, line)) {
+  for (size_t number = 1; std::getline(file, line); ++number) {
+    findings.Check(line, number);
     if (line.empty() || line.front() == '/') continue;
     if (IsSectionHeader(line)) {
       section = line.substr(1, line.size() - 2);
@@ -85,6 +130,12 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
     for (auto& value : split(line.substr(separator + kEntrySeparator.size()), ',')) {
       config[section][key].push_back(std::move(value));
     }
+  }
+  if (!listedProducts && !ListsProducts(config)) {
+    OxLogger::m_logger->warn(
+        "{}: no section lists products (such as [QBS] then products = QBS): every camera will "
+        "be generic",
+        path);
   }
   OxLogger::m_logger->debug("Success to get the Config Map");
   return 0;

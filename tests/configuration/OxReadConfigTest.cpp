@@ -72,6 +72,41 @@ TEST(OxReadConfigTest, ReadsSectionsEntriesAndIgnoresTheRest) {
   }
 }
 
+struct WarningCase {
+  const char* name;
+  std::string content;
+  std::string warning;  // after "[warning] <path>"; empty: no warning at all
+};
+
+TEST(OxReadConfigTest, WarnsOfFilesThatWouldClassifyNothing) {
+  const WarningCase cases[] = {
+      {"a good file", "// families\n[QBS]\nproducts = QBS\n", ""},
+      {"CRLF line endings", "[QBS]\r\nproducts = QBS\r\n",
+       ":1: the line ends with a carriage return (CRLF line endings)"},
+      {"CRLF from the second line on", "// x\n[QBS]\r\nproducts = QBS\r\n",
+       ":2: the line ends with a carriage return"},
+      {"binary content",
+       "[QBS]\nproducts = QBS\n" + std::string("\x7f"
+                                               "ELF\0\x01",
+                                               6),
+       ":3: binary content"},
+      {"no products", "[QBS]\nproduct = QBS\n",
+       ": no section lists products (such as [QBS] then products = QBS)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string path = dir.Write("OxConfig.conf", c.content);
+    LogCapture log;
+    OxConfigMap config;
+    EXPECT_EQ(OxReadConfig::ReadConfigFile(path, config), 0) << c.name;
+    if (c.warning.empty()) {
+      EXPECT_FALSE(log.Contains("[warning]")) << c.name << ": " << log.Text();
+    } else {
+      EXPECT_TRUE(log.Contains("[warning] " + path + c.warning)) << c.name << ": " << log.Text();
+    }
+  }
+}
+
 TEST(OxReadConfigTest, ReadAddsToWhatTheMapHolds) {
   TempDir dir;
   std::string path = dir.Write("OxConfig.conf", "[A]\nk = new\n");
