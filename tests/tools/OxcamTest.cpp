@@ -128,6 +128,36 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
         Refusal{{"list", "--bogus"}, 64, "was not expected: --bogus"}));
 
+TEST(Oxcam, InfoShowsWhatWasReadAndFailsForWhatWasNot) {
+  // The module behind the bridge acknowledges nothing on its I2C bus; the
+  // bridge itself still answers.
+  TempDir folder;
+  const std::string board = folder.Write("board.yaml", R"yaml(
+uvc-cameras:
+  - card: QBS camera
+    vendor-id: 0x2b03
+    product-id: 0x0c31
+    serial: ABC123456
+    module:
+      faults:
+        nak-transfers: 1000
+)yaml");
+  OxcamRun run = RunOxcam({"--virtual", board, "info", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Bridge firmware: 24.03.05.01\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Sensor format:   (could not be read)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Boot data:       (could not be read)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("oxcam: could not read Sensor format, Boot data"), std::string::npos)
+      << run.err;
+
+  run = RunOxcam({"--virtual", board, "--json", "info", "0"});
+  EXPECT_EQ(run.status, 1);
+  rapidjson::Document info;
+  ASSERT_FALSE(info.Parse(run.out.c_str()).HasParseError()) << run.out;
+  EXPECT_STREQ(info["maker"]["Bridge firmware"].GetString(), "24.03.05.01");
+  EXPECT_TRUE(info["maker"]["Sensor format"].IsNull());
+}
+
 TEST(Oxcam, EveryCommandHasHelp) {
   for (const char* command : {"list", "info", "formats", "controls", "get", "set", "defaults",
                               "capture", "header", "imu", "i2c", "export-config"}) {

@@ -57,8 +57,13 @@ void AddControlCommands(CLI::App& app);
 void AddCaptureCommand(CLI::App& app);
 void AddMakerCommands(CLI::App& app);
 
-// Firmware versions, sensor format, eHDR and boot-data header of a maker's
-// camera as label and value; nothing for other cameras.
-std::vector<std::pair<std::string, std::string>> MakerDetails(const OpenCamera& camera);
+// Bridge firmware, sensor format, eHDR and boot-data header of a maker's
+// camera as label and value; nothing for other cameras. A field that could
+// not be read keeps its place with an empty value and is named in `unread`.
+struct MakerDetails {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::vector<std::string> unread;
+};
+MakerDetails ReadMakerDetails(const OpenCamera& camera);
 
 }  // namespace oxcam

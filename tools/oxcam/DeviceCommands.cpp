@@ -1,4 +1,5 @@
 // list, info, formats
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -54,8 +55,16 @@ CameraIdentity Identify(const OpenCamera& camera) {
   return identity;
 }
 
-void Info(const std::string& selector) {
-  const OpenCamera camera(selector);
+// Ends `info` with the failure status when a field could not be read, after
+// everything that was read has been shown.
+void RequireEverythingRead(const MakerDetails& details) {
+  if (details.unread.empty()) return;
+  std::string fields;
+  for (const auto& label : details.unread) fields += (fields.empty() ? "" : ", ") + label;
+  throw CommandError{kFailure, "could not read " + fields};
+}
+
+void PrintInfo(const OpenCamera& camera, const MakerDetails& details) {
   const CameraIdentity identity = Identify(camera);
   const bool usb = identity.interface == OX_CAMERA_INTERFACE_USB;
   const std::string product = ProductName(identity.interface, identity.product);
@@ -69,11 +78,19 @@ void Info(const std::string& selector) {
       Field(*json, "hardware_id", identity.hardwareId);
       Field(*json, "usb_speed", UsbSpeedName(identity.speed));
     }
-    const auto details = MakerDetails(camera);
-    if (!details.empty()) {
+    if (!details.lines.empty()) {
       json->Key("maker");
       json->StartObject();
-      for (const auto& [label, value] : details) Field(*json, label.c_str(), value);
+      for (const auto& [label, value] : details.lines) {
+        const bool unread =
+            std::find(details.unread.begin(), details.unread.end(), label) != details.unread.end();
+        if (unread) {
+          json->Key(label.c_str());
+          json->Null();
+        } else {
+          Field(*json, label.c_str(), value);
+        }
+      }
       json->EndObject();
     }
     return;
@@ -87,8 +104,17 @@ void Info(const std::string& selector) {
                        identity.hardwareId.empty() ? "unknown" : identity.hardwareId);
     lines.emplace_back("USB speed", UsbSpeedName(identity.speed));
   }
-  for (auto& line : MakerDetails(camera)) lines.push_back(std::move(line));
+  for (const auto& [label, value] : details.lines) {
+    lines.emplace_back(label, value.empty() ? "(could not be read)" : value);
+  }
   PrintLines(lines);
+}
+
+void Info(const std::string& selector) {
+  const OpenCamera camera(selector);
+  const MakerDetails details = ReadMakerDetails(camera);
+  PrintInfo(camera, details);
+  RequireEverythingRead(details);
 }
 
 void Formats(const std::string& selector) {

@@ -184,28 +184,32 @@ void AddI2cCommands(CLI::App& app) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> MakerDetails(const OpenCamera& camera) {
-  std::vector<std::pair<std::string, std::string>> lines;
+MakerDetails ReadMakerDetails(const OpenCamera& camera) {
+  MakerDetails details;
   const auto& handle = camera.handle();
-  if (OxIsOrvaneCamera(handle) != 0) return lines;
-  std::string text;
-  if (OxGetUSBFirmwareVersion(handle, text) == 0) lines.emplace_back("Bridge firmware", text);
-  if (OxGetZEPSFirmwareVersion(handle, text) == 0) lines.emplace_back("Module firmware", text);
+  if (OxIsOrvaneCamera(handle) != 0) return details;
+  const auto add = [&details](const std::string& label, bool read, std::string value) {
+    if (!read) details.unread.push_back(label);
+    details.lines.emplace_back(label, read ? std::move(value) : std::string());
+  };
+  std::string bridge;
+  const bool bridgeRead = OxGetUSBFirmwareVersion(handle, bridge) == 0;
+  add("Bridge firmware", bridgeRead, bridge);
   int width = 0, height = 0;
-  if (OxGetSensorFormat(handle, width, height, text) == 0) {
-    lines.emplace_back("Sensor format",
-                       std::to_string(width) + "x" + std::to_string(height) + " " + text);
-  }
+  std::string pixels;
+  const bool format = OxGetSensorFormat(handle, width, height, pixels) == 0;
+  add("Sensor format", format, std::to_string(width) + "x" + std::to_string(height) + " " + pixels);
   const int ehdr = OxIsEHDRSupported(handle);
-  if (ehdr >= 0) lines.emplace_back("eHDR", ehdr == 1 ? "supported" : "not supported");
+  add("eHDR", ehdr >= 0, ehdr == 1 ? "supported" : "not supported");
   const int version = OxGetHeaderVersion(handle);
   std::unique_ptr<OxHeaderV3> v3;
   std::unique_ptr<OxHeaderV2> v2;
   Lines header;
   if (version == 3 && OxGetBootdataHeaderV3(handle, v3) == 0 && v3) header = DescribeHeader(*v3);
   if (version == 2 && OxGetBootdataHeaderV2(handle, v2) == 0 && v2) header = DescribeHeader(*v2);
-  for (auto& line : header) lines.emplace_back("Boot data: " + line.first, line.second);
-  return lines;
+  if (header.empty()) add("Boot data", false, {});
+  for (auto& line : header) details.lines.emplace_back("Boot data: " + line.first, line.second);
+  return details;
 }
 
 void AddMakerCommands(CLI::App& app) {
