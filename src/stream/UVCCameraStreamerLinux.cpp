@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstring>
 
 #include "log/OxLogger.h"
 #include "platform/Platform.h"
 #include "stream/PixelFormats.h"
+#include "stream/VideoNodeModes.h"
 
 namespace {
 
@@ -52,55 +50,12 @@ UVCCameraStreamerLinux::~UVCCameraStreamerLinux() {
 }
 
 int UVCCameraStreamerLinux::GetFormatList(std::vector<OxFormat>& list) {
-  auto& platform = ox::platform::Current();
   list.clear();
-  v4l2_capability capability{};
-  if (platform.Ioctl(fd.get(), VIDIOC_QUERYCAP, &capability) != 0 || capability.capabilities == 0) {
-    return -1;
-  }
-  const uint32_t bufferType = (capability.capabilities & V4L2_CAP_VIDEO_CAPTURE_MPLANE)
-                                  ? V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE
-                                  : V4L2_BUF_TYPE_VIDEO_CAPTURE;
-
-  // Each enumeration ends when the driver answers EINVAL; any other error
-  // is a failure of the whole listing.
-  int lastError = 0;
-  v4l2_fmtdesc description{};
-  description.type = bufferType;
-  for (;; ++description.index) {
-    if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FMT, &description) != 0) {
-      lastError = errno;
-      break;
-    }
-    v4l2_frmsizeenum size{};
-    size.pixel_format = description.pixelformat;
-    for (;; ++size.index) {
-      if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FRAMESIZES, &size) != 0) {
-        lastError = errno;
-        break;
-      }
-      v4l2_frmivalenum interval{};
-      interval.pixel_format = description.pixelformat;
-      interval.width = size.discrete.width;
-      interval.height = size.discrete.height;
-      for (;; ++interval.index) {
-        if (platform.Ioctl(fd.get(), VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) {
-          lastError = errno;
-          break;
-        }
-        const v4l2_fract& period = interval.discrete;
-        OxFormat format{};
-        format.index = 0;
-        format.width = static_cast<uint16_t>(size.discrete.width);
-        format.height = static_cast<uint16_t>(size.discrete.height);
-        format.framerate = static_cast<uint16_t>(
-            period.numerator == 0 ? 0 : period.denominator / period.numerator);
-        format.format = ox::stream::ImageFormatFromFourcc(description.pixelformat);
-        list.push_back(format);
-      }
-    }
-  }
-  return lastError == EINVAL ? 0 : -1;
+  std::vector<ox::stream::VideoNodeMode> modes;
+  const int result = ox::stream::ReadVideoNodeModes(fd.get(), modes);
+  for (const ox::stream::VideoNodeMode& mode : modes)
+    list.push_back(ox::stream::ListedFormat(mode));
+  return result;
 }
 
 ox::gst::CapsPtr UVCCameraStreamerLinux::CreateCaps(const OxFormat& format) {
@@ -197,11 +152,7 @@ void UVCCameraStreamerLinux::SetupAppSinkCallbacks() {
     OX_ERROR("AppSink not initialized");
     return;
   }
-  {
-    std::lock_guard lock(frameMutex);
-    frameSlot.reset();
-    frameReady = false;
-  }
+  frames.Clear();
   callbacks = GstAppSinkCallbacks{};
   callbacks.eos = &UVCCameraStreamerLinux::OnEOS;
   callbacks.new_preroll = &UVCCameraStreamerLinux::OnNewPreroll;
@@ -213,27 +164,11 @@ void UVCCameraStreamerLinux::SetupAppSinkCallbacks() {
 // its pipeline, and a sample that still arrives is dropped by the next
 // start.
 void UVCCameraStreamerLinux::RemoveAppSinkCallbacks() {
-  std::lock_guard lock(frameMutex);
-  frameReady = false;
-  frameSlot.reset();
+  frames.Clear();
 }
 
 GstFlowReturn UVCCameraStreamerLinux::OnNewSample(GstAppSink* sink, gpointer user) {
-  auto* self = static_cast<UVCCameraStreamerLinux*>(user);
-  ox::gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
-  if (!sample) return GST_FLOW_ERROR;
-  // Samples that reached the sink before the hand-over was armed are still
-  // queued in it, older than the one that raised this call: take them all
-  // and keep the newest, or every frame would be handed over a frame late.
-  while (GstSample* newer = gst_app_sink_try_pull_sample(sink, 0)) sample.reset(newer);
-  {
-    std::lock_guard lock(self->frameMutex);
-    self->frameSlot.swap(sample);
-    self->frameReady = true;
-  }
-  self->frameCond.notify_all();
-  // `sample` now holds the replaced frame and drops it outside the lock.
-  return GST_FLOW_OK;
+  return static_cast<UVCCameraStreamerLinux*>(user)->frames.StoreFrom(sink, GST_CLOCK_TIME_NONE);
 }
 
 GstFlowReturn UVCCameraStreamerLinux::OnNewPreroll(GstAppSink*, gpointer) {
@@ -284,58 +219,5 @@ int UVCCameraStreamerLinux::GetImage(uint8_t* buffer, size_t capacity, int* size
   const int state = CheckPipelineState();
   if (state != OX_FRAME_OK) return state;
 
-  ox::gst::SamplePtr sample;
-  {
-    std::unique_lock lock(frameMutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!frameCond.wait_until(lock, deadline, [this] { return frameReady.load(); })) {
-      return OX_FRAME_TIMEOUT;
-    }
-    if (!frameSlot) return OX_FRAME_TIMEOUT;
-    sample.reset(gst_sample_ref(frameSlot.get()));
-    frameReady = false;
-  }
-  // The copy works on a reference of its own, outside the lock, so that the
-  // streaming thread is never held up by it and stores the next frame
-  // meanwhile.
-  const int result = ProcessGstSampleForGetImage(sample.get(), buffer, capacity, size);
-  if (result == OX_FRAME_TOO_SMALL) {
-    // The frame stays for a request with a larger buffer, unless a newer one
-    // has taken its place meanwhile.
-    std::lock_guard lock(frameMutex);
-    if (frameSlot.get() == sample.get()) frameReady = true;
-  }
-  return result;
-}
-
-int UVCCameraStreamerLinux::ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer,
-                                                        size_t capacity, int* size) {
-  if (!sample) return OX_FRAME_ERROR;
-  GstBuffer* frame = gst_sample_get_buffer(sample);
-  if (!frame) {
-    OX_ERROR("Failed to get buffer from sample");
-    return OX_FRAME_ERROR;
-  }
-  if (GST_BUFFER_FLAG_IS_SET(frame, GST_BUFFER_FLAG_CORRUPTED)) {
-    OX_WARN("Buffer has corruption flag");
-    return OX_FRAME_CORRUPTED;
-  }
-  const ox::gst::ReadMapping mapping(frame);
-  if (!mapping.Mapped()) {
-    OX_ERROR("Failed to map buffer");
-    return OX_FRAME_ERROR;
-  }
-  // The byte count travels back as an int.
-  if (mapping.Size() > static_cast<gsize>(INT_MAX)) {
-    OX_ERROR("Frame of {} bytes is too large to deliver", mapping.Size());
-    return OX_FRAME_ERROR;
-  }
-  if (mapping.Size() > capacity) {
-    OX_ERROR("Frame of {} bytes does not fit the buffer of {} bytes", mapping.Size(), capacity);
-    *size = static_cast<int>(mapping.Size());
-    return OX_FRAME_TOO_SMALL;
-  }
-  std::memcpy(buffer, mapping.Data(), mapping.Size());
-  *size = static_cast<int>(mapping.Size());
-  return OX_FRAME_OK;
+  return frames.CopyNext(buffer, capacity, size, std::chrono::milliseconds(timeoutMs));
 }

@@ -1,20 +1,17 @@
 // Streamer of a USB (UVC) camera: lists the node's video modes through V4L2
 // and delivers frames from a v4l2src ! capsfilter ! appsink pipeline.
 //
-// GStreamer's streaming thread stores each new sample in a one-frame slot
+// GStreamer's streaming thread stores each new sample in a FrameSlot
 // (OnNewSample); the application's thread waits for it and copies it out
-// (GetImage). Only the newest frame is kept: a slow consumer skips frames.
+// (GetImage).
 #pragma once
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/UniqueFd.h"
 #include "stream/CameraStreamer.h"
+#include "stream/FrameSlot.h"
 #include "stream/GstHandles.h"
 
 class UVCCameraStreamerLinux : public CameraStreamer {
@@ -47,15 +44,11 @@ class UVCCameraStreamerLinux : public CameraStreamer {
   void RemoveAppSinkCallbacks();
   // Answers whether frames can be waited for; OX_FRAME_OK when they can.
   int CheckPipelineState();
-  int ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity, int* size);
 
   ox::platform::UniqueFd fd;  // the video node, for the format list
   ox::gst::ElementPtr pipeline;
   ox::gst::ElementPtr appSink;
   cameraInfo deviceInfo;
-  std::mutex frameMutex;
-  std::condition_variable frameCond;
-  ox::gst::SamplePtr frameSlot;  // guarded by frameMutex
-  std::atomic<bool> frameReady{false};
+  ox::stream::FrameSlot frames;
   GstAppSinkCallbacks callbacks{};
 };

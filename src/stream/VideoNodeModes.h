@@ -1,0 +1,35 @@
+// The video modes of a V4L2 capture node, read as its driver lists them:
+// every pixel format, each of its discrete frame sizes, each of their
+// discrete frame intervals.
+#pragma once
+
+#include <linux/videodev2.h>
+#include <orvanesdk/OxTypes.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ox::stream {
+
+struct VideoNodeMode {
+  uint32_t pixelFormat = 0;  // V4L2 four-character code
+  uint32_t width = 0;
+  uint32_t height = 0;
+  v4l2_fract interval{};  // the frame period, exactly as the driver gives it
+};
+
+// Replaces `modes` with every mode of the node open as `fd`, in the driver's
+// order (buffer type by the node's capabilities: multi-planar capture when
+// it has it). 0 when each enumeration ended as drivers end them (EINVAL);
+// -1 when the capabilities cannot be read or are empty, or an enumeration
+// failed otherwise, with the modes read until then in `modes`.
+int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes);
+
+// Whole frames per second of a frame period, rounded down (7.5 fps is 7);
+// 0 for a period of 0.
+uint16_t WholeFrameRate(const v4l2_fract& interval);
+
+// The entry of the format list that stands for `mode`.
+OxFormat ListedFormat(const VideoNodeMode& mode);
+
+}  // namespace ox::stream

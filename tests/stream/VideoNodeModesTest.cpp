@@ -1,0 +1,85 @@
+// The modes of a capture node as read from the virtual board's uvcvideo
+// node: every format, size and interval in the driver's order, with the
+// frame period exactly as the driver gives it.
+#include "stream/VideoNodeModes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+#include "virtual/Board.h"
+
+namespace ox::stream {
+namespace {
+
+constexpr const char* kBoard = R"(
+uvc-cameras:
+  - card: Modes Camera
+    formats:
+      - fourcc: YUYV
+        frames:
+          - {size: 640x480, fps: [30, 7.5]}
+          - {size: 1280x720, fps: [10]}
+      - fourcc: MJPG
+        frames:
+          - {size: 1920x1080, fps: [30]}
+)";
+
+class VideoNodeModesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto owned = ox::virt::LoadBoardText(kBoard, error, ox::virt::BoardOptions{});
+    ASSERT_TRUE(owned) << error;
+    board = owned.get();
+    ox::platform::Install(std::move(owned));
+    node.reset(ox::platform::Current().Open("/dev/video0", O_RDWR | O_NONBLOCK));
+    ASSERT_TRUE(node.isValid());
+  }
+
+  ox::virt::VirtualPlatform* board = nullptr;
+  ox::platform::UniqueFd node;
+};
+
+TEST_F(VideoNodeModesTest, ListsEveryModeInTheDriversOrderWithItsExactPeriod) {
+  std::vector<VideoNodeMode> modes(3);  // replaced, not appended to
+  ASSERT_EQ(ReadVideoNodeModes(node.get(), modes), 0);
+  using Row = std::array<uint32_t, 5>;  // fourcc, width, height, period
+  std::vector<Row> read;
+  for (const VideoNodeMode& m : modes) {
+    read.push_back(
+        {m.pixelFormat, m.width, m.height, m.interval.numerator, m.interval.denominator});
+  }
+  EXPECT_EQ(read, (std::vector<Row>{{V4L2_PIX_FMT_YUYV, 640, 480, 1, 30},
+                                    {V4L2_PIX_FMT_YUYV, 640, 480, 2, 15},
+                                    {V4L2_PIX_FMT_YUYV, 1280, 720, 1, 10},
+                                    {V4L2_PIX_FMT_MJPEG, 1920, 1080, 1, 30}}));
+  // The list's entry keeps the whole frames per second.
+  const OxFormat slow = ListedFormat(modes[1]);
+  EXPECT_EQ(slow.format, OX_IMAGE_FORMAT_YUY2);
+  EXPECT_EQ(slow.width, 640);
+  EXPECT_EQ(slow.framerate, 7);
+}
+
+TEST_F(VideoNodeModesTest, NodeThatDoesNotAnswerHasNoModes) {
+  std::vector<VideoNodeMode> modes;
+  ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, EIO), 0);  // VIDIOC_QUERYCAP
+  EXPECT_EQ(ReadVideoNodeModes(node.get(), modes), -1);
+  EXPECT_TRUE(modes.empty());
+  EXPECT_EQ(ReadVideoNodeModes(-1, modes), -1);
+}
+
+TEST(WholeFrameRate, RoundsDown) {
+  const std::vector<std::pair<v4l2_fract, uint16_t>> cases{
+      {{1, 30}, 30}, {{2, 15}, 7}, {{1001, 30000}, 29}, {{2, 25}, 12}, {{0, 30}, 0}};
+  for (const auto& [period, rate] : cases) {
+    EXPECT_EQ(WholeFrameRate(period), rate) << period.numerator << "/" << period.denominator;
+  }
+}
+
+}  // namespace
+}  // namespace ox::stream
