@@ -6,50 +6,50 @@
 #include "stream/PixelFormats.h"
 
 namespace ox::stream {
+namespace {
+
+// One step of an enumeration: true while the driver answers. The driver
+// ends an enumeration with EINVAL; any other error is a failure of the
+// whole listing, kept in `failure`, and ends every enumeration around it
+// too, so that an incomplete list is never taken for the whole one.
+bool Next(int fd, unsigned long request, void* argument, int& failure) {
+  if (failure != 0) return false;
+  if (ox::platform::Current().Ioctl(fd, request, argument) == 0) return true;
+  if (errno != EINVAL) failure = errno;
+  return false;
+}
+
+}  // namespace
 
 int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes) {
-  auto& platform = ox::platform::Current();
   modes.clear();
   v4l2_capability capability{};
-  if (platform.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 || capability.capabilities == 0) {
+  if (ox::platform::Current().Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 ||
+      capability.capabilities == 0) {
     return -1;
   }
   const uint32_t bufferType = (capability.capabilities & V4L2_CAP_VIDEO_CAPTURE_MPLANE)
                                   ? V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE
                                   : V4L2_BUF_TYPE_VIDEO_CAPTURE;
 
-  // Each enumeration ends when the driver answers EINVAL; any other error
-  // is a failure of the whole listing.
-  int lastError = 0;
+  int failure = 0;
   v4l2_fmtdesc description{};
   description.type = bufferType;
-  for (;; ++description.index) {
-    if (platform.Ioctl(fd, VIDIOC_ENUM_FMT, &description) != 0) {
-      lastError = errno;
-      break;
-    }
+  for (; Next(fd, VIDIOC_ENUM_FMT, &description, failure); ++description.index) {
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;
-    for (;; ++size.index) {
-      if (platform.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0) {
-        lastError = errno;
-        break;
-      }
+    for (; Next(fd, VIDIOC_ENUM_FRAMESIZES, &size, failure); ++size.index) {
       v4l2_frmivalenum interval{};
       interval.pixel_format = description.pixelformat;
       interval.width = size.discrete.width;
       interval.height = size.discrete.height;
-      for (;; ++interval.index) {
-        if (platform.Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) {
-          lastError = errno;
-          break;
-        }
+      for (; Next(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval, failure); ++interval.index) {
         modes.push_back(VideoNodeMode{description.pixelformat, size.discrete.width,
                                       size.discrete.height, interval.discrete});
       }
     }
   }
-  return lastError == EINVAL ? 0 : -1;
+  return failure == 0 ? 0 : -1;
 }
 
 uint16_t WholeFrameRate(const v4l2_fract& interval) {

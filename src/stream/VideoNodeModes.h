@@ -21,8 +21,9 @@ struct VideoNodeMode {
 // Replaces `modes` with every mode of the node open as `fd`, in the driver's
 // order (buffer type by the node's capabilities: multi-planar capture when
 // it has it). 0 when each enumeration ended as drivers end them (EINVAL);
-// -1 when the capabilities cannot be read or are empty, or an enumeration
-// failed otherwise, with the modes read until then in `modes`.
+// -1 when the capabilities cannot be read or are empty, or a request failed
+// otherwise: reading stops there, with the modes read until then in
+// `modes`.
 int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes);
 
 // Whole frames per second of a frame period, rounded down (7.5 fps is 7);

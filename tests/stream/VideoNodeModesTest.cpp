@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
+#include "support/ForwardingPlatform.h"
 #include "virtual/Board.h"
 
 namespace ox::stream {
@@ -29,6 +30,33 @@ uvc-cameras:
           - {size: 1920x1080, fps: [30]}
 )";
 
+// The board, with one enumeration request failing once at one index, as a
+// driver whose device stops answering for a moment.
+class OneFailure : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+
+  void Arm(unsigned long failing, uint32_t atIndex, int withError) {
+    request = failing;
+    index = atIndex;
+    error = withError;
+  }
+  int Ioctl(int fd, unsigned long asked, void* argument) override {
+    // Every enumeration request starts with its index.
+    if (asked == request && *static_cast<uint32_t*>(argument) == index) {
+      request = 0;
+      errno = error;
+      return -1;
+    }
+    return ForwardingPlatform::Ioctl(fd, asked, argument);
+  }
+
+ private:
+  unsigned long request = 0;
+  uint32_t index = 0;
+  int error = 0;
+};
+
 class VideoNodeModesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,12 +64,15 @@ class VideoNodeModesTest : public ::testing::Test {
     auto owned = ox::virt::LoadBoardText(kBoard, error, ox::virt::BoardOptions{});
     ASSERT_TRUE(owned) << error;
     board = owned.get();
-    ox::platform::Install(std::move(owned));
+    auto wrapper = std::make_unique<OneFailure>(std::move(owned));
+    faults = wrapper.get();
+    ox::platform::Install(std::move(wrapper));
     node.reset(ox::platform::Current().Open("/dev/video0", O_RDWR | O_NONBLOCK));
     ASSERT_TRUE(node.isValid());
   }
 
   ox::virt::VirtualPlatform* board = nullptr;
+  OneFailure* faults = nullptr;
   ox::platform::UniqueFd node;
 };
 
@@ -71,6 +102,32 @@ TEST_F(VideoNodeModesTest, NodeThatDoesNotAnswerHasNoModes) {
   EXPECT_EQ(ReadVideoNodeModes(node.get(), modes), -1);
   EXPECT_TRUE(modes.empty());
   EXPECT_EQ(ReadVideoNodeModes(-1, modes), -1);
+}
+
+// EINVAL ends an enumeration; any other error ends the whole listing as a
+// failure, so that a device that stops answering halfway never passes for
+// one with fewer modes.
+TEST_F(VideoNodeModesTest, ErrorOtherThanTheEndFailsTheListing) {
+  struct Case {
+    const char* name;
+    unsigned long request;
+    uint32_t index;
+    int error;
+    int expected;
+    size_t modes;
+  };
+  const Case cases[] = {
+      {"second format", VIDIOC_ENUM_FMT, 1, EIO, -1, 3},
+      {"second size", VIDIOC_ENUM_FRAMESIZES, 1, EIO, -1, 2},
+      {"second interval", VIDIOC_ENUM_FRAMEINTERVALS, 1, EPIPE, -1, 1},
+      {"a format without sizes", VIDIOC_ENUM_FRAMESIZES, 0, EINVAL, 0, 1},
+  };
+  for (const Case& c : cases) {
+    faults->Arm(c.request, c.index, c.error);
+    std::vector<VideoNodeMode> modes;
+    EXPECT_EQ(ReadVideoNodeModes(node.get(), modes), c.expected) << c.name;
+    EXPECT_EQ(modes.size(), c.modes) << c.name;
+  }
 }
 
 TEST(WholeFrameRate, RoundsDown) {
