@@ -64,6 +64,7 @@ int OxOrvaneUVCCamera::GetUSBFirmwareVersion(std::string& version) {
   version = fmt::format("{:02}.{:02}.{:02}.{:02}", bytes[0], bytes[1], bytes[2], bytes[3]);
   // Bridges from 23.12 on take the shorter tunnel buffer.
   smallTransfer = bytes[0] > 23 || bytes[1] > 11;
+  bridgeVersionKnown = true;
   return 0;
 }
 
@@ -81,6 +82,7 @@ void OxOrvaneUVCCamera::SetRegisterAddress(uint8_t* buffer, uint8_t regLength, u
 
 int OxOrvaneUVCCamera::TunnelWrite(uint8_t address, uint8_t regLength, uint32_t reg,
                                    uint16_t length, const uint8_t* data) {
+  LearnTunnelSize();
   std::vector<uint8_t> buffer(TunnelSize(), 0);
   buffer[0] = static_cast<uint8_t>(address << 1);
   buffer[1] = regLength;
@@ -96,6 +98,7 @@ int OxOrvaneUVCCamera::TunnelWrite(uint8_t address, uint8_t regLength, uint32_t 
 
 int OxOrvaneUVCCamera::TunnelRead(uint8_t address, uint8_t regLength, uint32_t reg, uint16_t length,
                                   uint8_t* out) {
+  LearnTunnelSize();
   std::vector<uint8_t> buffer(TunnelSize(), 0);
   buffer[0] = static_cast<uint8_t>(address << 1 | kReadBit);
   buffer[1] = regLength;
@@ -118,14 +121,22 @@ int OxOrvaneUVCCamera::TunnelRead(uint8_t address, uint8_t regLength, uint32_t r
   return 0;
 }
 
+void OxOrvaneUVCCamera::LearnTunnelSize() {
+  if (bridgeVersionKnown) return;
+  std::string version;
+  GetUSBFirmwareVersion(version);
+}
+
 int OxOrvaneUVCCamera::GenericI2CWrite(uint8_t address, uint8_t regLength, uint32_t reg,
                                        uint16_t length, const uint8_t* buffer) {
+  LearnTunnelSize();
   if (!buffer || !ValidateI2CParams(regLength, length, smallTransfer)) return -1;
   return TunnelWrite(address, regLength, reg, length, buffer);
 }
 
 int OxOrvaneUVCCamera::GenericI2CRead(uint8_t address, uint8_t regLength, uint32_t reg,
                                       uint16_t length, uint8_t* buffer) {
+  LearnTunnelSize();
   if (!buffer || !ValidateI2CParams(regLength, length, smallTransfer)) return -1;
   return TunnelRead(address, regLength, reg, length, buffer);
 }

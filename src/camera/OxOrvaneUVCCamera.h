@@ -68,8 +68,14 @@ class OxOrvaneUVCCamera : public OxOrvaneCamera {
   int TunnelRead(uint8_t address, uint8_t regLength, uint32_t reg, uint16_t length, uint8_t* out);
 
   bool smallTransfer = false;  // 256-byte tunnel buffer (else 512); decided by the bridge version
+  // Whether the bridge version was read; until then every transfer asks for
+  // it first, so that one failed request does not fix the wrong tunnel size
+  // for the camera's whole life.
+  bool bridgeVersionKnown = false;
   uint16_t bootdataRegister = 0;  // register of the boot-data header at bootdataAddress
 
  private:
+  // Reads the bridge version when it is not known yet.
+  void LearnTunnelSize();
   uint16_t TunnelSize() const { return smallTransfer ? 256 : 512; }
 };

@@ -51,6 +51,22 @@ TEST_F(QbsModuleTest, BridgeVersionDecidesTheTunnelSize) {
   }
 }
 
+TEST_F(QbsModuleTest, BridgeVersionThatFailedAtOpenIsAskedAgain) {
+  auto& module = Module(kQbs);
+  module.Bridge().GetCurFaults().Arm(1, EPIPE);  // the version read of the open
+  auto camera = Open(kQbs);
+  Forget(module);
+  uint8_t byte = 0;
+  EXPECT_EQ(OxGetMaxFPS(camera, byte), 0);
+  const auto requests = TunnelRequests(module);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].size, 256);
+  // Known now: no further version requests.
+  Forget(module);
+  EXPECT_EQ(OxGetMaxFPS(camera, byte), 0);
+  EXPECT_EQ(module.Bridge().Log().size(), 2u);
+}
+
 TEST_F(QbsModuleTest, OneByteReadTravelsAsTheTunnelBuffer) {
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);
