@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "virtual/VirtualPlatform.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr uint16_t kLinuxFoundation = 0x1d6b;
 constexpr uint8_t kHubClass = 0x09;
+constexpr unsigned kMaxRootPorts = 255;
 
 bool IsSuperSpeed(int speed) {
   return speed >= LIBUSB_SPEED_SUPER;
@@ -65,20 +68,26 @@ void UsbLayout::Place(std::vector<UvcCameraDescription>& cameras) {
   for (UvcCameraDescription& camera : cameras) {
     if (camera.usb.bus == 0) camera.usb.bus = IsSuperSpeed(camera.usb.speed) ? 2 : 1;
   }
-  for (UvcCameraDescription& camera : cameras) {
-    if (!camera.usb.ports.empty()) continue;
-    uint8_t port = 1;
-    for (bool taken = true; taken;) {
-      taken = false;
-      for (const UvcCameraDescription& other : cameras) {
-        if (&other != &camera && other.usb.bus == camera.usb.bus && !other.usb.ports.empty() &&
-            other.usb.ports.front() == port) {
-          taken = true;
-        }
-      }
-      if (taken) ++port;
+  // Cameras without a port take the lowest root port of their bus that no
+  // other camera starts its chain with; a root hub has at most 255 ports.
+  std::map<uint8_t, std::set<unsigned>> takenRootPorts;
+  for (const UvcCameraDescription& camera : cameras) {
+    if (!camera.usb.ports.empty()) takenRootPorts[camera.usb.bus].insert(camera.usb.ports.front());
+  }
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    UsbPlacement& usb = cameras[i].usb;
+    if (!usb.ports.empty()) continue;
+    std::set<unsigned>& taken = takenRootPorts[usb.bus];
+    unsigned port = 1;
+    while (taken.count(port)) ++port;
+    if (port > kMaxRootPorts) {
+      throw std::runtime_error(Owner(cameras, i) + ": every root port of bus " +
+                               std::to_string(usb.bus) + " is taken (" +
+                               std::to_string(kMaxRootPorts) +
+                               "); give the camera another bus or a port chain through a hub");
     }
-    camera.usb.ports = {port};
+    taken.insert(port);
+    usb.ports = {static_cast<uint8_t>(port)};
   }
   for (size_t i = 0; i < cameras.size(); ++i) {
     for (size_t j = i + 1; j < cameras.size(); ++j) {

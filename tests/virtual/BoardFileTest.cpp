@@ -245,6 +245,24 @@ TEST(BoardFileTest, TheGeneratedBenchmarkBoardPutsCamerasBehindHubs) {
             "/devices/pci0000:00/0000:00:14.0/usb1/1-10/1-10.1/1-10.1:1.0/video4linux/video126\n");
 }
 
+// `count` cameras that leave their port to the board.
+std::string CamerasWithoutPorts(int count) {
+  std::string text = "uvc-cameras:\n";
+  for (int i = 0; i < count; ++i) text += "  - {card: C" + std::to_string(i) + "}\n";
+  return text;
+}
+
+TEST(BoardFileTest, RootPortsRunOutAtTheLastPortOfTheRootHub) {
+  std::string error;
+  auto full = LoadBoardText(CamerasWithoutPorts(255), error, BoardOptions{});
+  ASSERT_TRUE(full) << error;
+  EXPECT_EQ(full->ReadFile("/sys/bus/usb/devices/1-255/devpath"), "255\n");
+
+  // One more has nowhere to go: refused, not wrapped round to port 0.
+  EXPECT_FALSE(LoadBoardText(CamerasWithoutPorts(256), error, BoardOptions{}));
+  EXPECT_NE(error.find("every root port of bus 1 is taken (255)"), std::string::npos) << error;
+}
+
 TEST(BoardFileTest, TheDocumentedExampleLoads) {
   const std::string example = DocumentedYamlExample("### A complete example");
   ASSERT_FALSE(example.empty());
