@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #include "e2e/MakerBoard.h"
 #include "firmware/OxBootdataHeader.h"
@@ -309,11 +311,20 @@ TEST_F(QbsModuleTest, ExportFailures) {
   EXPECT_EQ(OxExportSensorConfig(camera, dir.Path() + "/missing/sensor.bin"), -1);
   EXPECT_TRUE(log.Contains(
       "Fail to write the sensor binary config file. Please ensure the config path is correct."));
-  // A read that fails half-way stops the export; the file keeps what was
-  // written before.
+  // A read that fails half-way stops the export and leaves what the path
+  // held before: no file, or an earlier export, never a cut one.
   module.Bus().Faults().Arm(1, EREMOTEIO);
   EXPECT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), -1);
-  EXPECT_EQ(dir.Read("sensor.bin").size(), 35u);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/sensor.bin"));
+  ASSERT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), 0);
+  const std::string earlier = dir.Read("sensor.bin");
+  module.Bus().Faults().Arm(1, EREMOTEIO);
+  EXPECT_EQ(OxExportSensorConfig(camera, dir.Path() + "/sensor.bin"), -1);
+  EXPECT_EQ(dir.Read("sensor.bin"), earlier);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(QbsModuleExport, LongDeviceNameIsCutToItsField) {

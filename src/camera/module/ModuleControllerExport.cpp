@@ -3,11 +3,12 @@
 // big-endian) for the controller's register blocks.
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <vector>
 
 #include "camera/module/ModuleController.h"
 #include "common/ByteOrder.h"
 #include "log/OxLogger.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -30,35 +31,37 @@ constexpr std::array<RegisterBlock, 5> kBlocks = {{
 
 // `text` in a zero-padded field of `size` bytes that always keeps its
 // terminating NUL (a longer text is cut).
-void WriteField(std::ofstream& file, const std::string& text, size_t size) {
-  std::string field(size, '\0');
-  std::copy_n(text.begin(), std::min(text.size(), size - 1), field.begin());
-  file.write(field.data(), static_cast<std::streamsize>(field.size()));
+void AppendField(std::vector<uint8_t>& image, const std::string& text, size_t size) {
+  const size_t start = image.size();
+  image.resize(start + size, 0);
+  std::copy_n(text.begin(), std::min(text.size(), size - 1), image.begin() + start);
 }
 
 }  // namespace
 
+// The image is made whole in memory and then replaces the file at once: a
+// register read that fails half-way leaves an earlier export as it was.
 int ModuleController::ExportSensorConfig(const std::string& path, const std::string& deviceName) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file.is_open()) {
-    OX_ERROR(
-        "Fail to write the sensor binary config file. Please ensure the config path is correct.");
-    return -1;
-  }
-  WriteField(file, deviceName, kNameField);
-  WriteField(file, ORVANESDK_VERSION, kVersionField);
+  std::vector<uint8_t> image;
+  AppendField(image, deviceName, kNameField);
+  AppendField(image, ORVANESDK_VERSION, kVersionField);
   for (const auto& block : kBlocks) {
     for (uint32_t reg = block.start; reg <= block.end; reg += 2) {
       std::array<uint8_t, 4> record{};
       ox::StoreLittle16(record.data(), static_cast<uint16_t>(reg));
       if (ReadBytes(static_cast<uint16_t>(reg), 2, record.data() + 2) != 0) return -1;
-      file.write(reinterpret_cast<const char*>(record.data()), record.size());
+      image.insert(image.end(), record.begin(), record.end());
     }
   }
-  file.close();
-  if (!file) {
-    OX_ERROR("Fail to write binary file.");
-    return -1;
+  switch (ox::platform::ReplaceFile(path, image.data(), image.size())) {
+    case ox::platform::FileReplacement::Done: return 0;
+    case ox::platform::FileReplacement::CannotCreate:
+      OX_ERROR(
+          "Fail to write the sensor binary config file. Please ensure the config path is "
+          "correct.");
+      return -1;
+    case ox::platform::FileReplacement::CannotWrite: break;
   }
-  return 0;
+  OX_ERROR("Fail to write binary file.");
+  return -1;
 }
