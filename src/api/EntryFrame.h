@@ -18,7 +18,7 @@ template <typename Operation>
 int WithCamera(const char* entryPoint, const std::shared_ptr<OxCamera>& camera,
                Operation&& operation, int emptyResult = -1) {
   if (!camera) {
-    OxLogger::m_logger->error("{}: Invalid Camera Pointer", entryPoint);
+    OX_ERROR_PLAIN("{}: Invalid Camera Pointer", entryPoint);
     return emptyResult;
   }
   return operation(*camera);
@@ -57,8 +57,7 @@ int WithCameraOfKind(const char* entryPoint, const std::shared_ptr<OxCamera>& ca
   return WithCamera(entryPoint, camera, [&](OxCamera& any) {
     auto* match = Kind::Match(any);
     if (!match) {
-      OxLogger::m_logger->error("{}: Cannot Support this Function: {}", any.Info().deviceName,
-                                entryPoint);
+      OX_ERROR_PLAIN("{}: Cannot Support this Function: {}", any.Info().deviceName, entryPoint);
       return -1;
     }
     return operation(*match);

@@ -15,12 +15,12 @@ int OxSetLogFile(const std::string& folder) {
     OxLogger::SetLogFile(folder, kMaxFileSize, kMaxFiles);
     return 0;
   } catch (const std::exception& error) {
-    OxLogger::m_logger->error("Failed to set log file: {}", error.what());
+    OX_ERROR_PLAIN("Failed to set log file: {}", error.what());
     return -1;
   }
 }
 
 void HelloOrvaneSDK() {
-  OxLogger::m_logger->info("Hello OrvaneSDK!");
-  OxLogger::m_logger->info("Version: {}", ORVANESDK_VERSION);
+  OX_INFO_PLAIN("Hello OrvaneSDK!");
+  OX_INFO_PLAIN("Version: {}", ORVANESDK_VERSION);
 }

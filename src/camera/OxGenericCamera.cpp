@@ -64,35 +64,35 @@ bool OxGenericCamera::IsUsb() const {
   return info.interfaceType == OX_CAMERA_INTERFACE_USB;
 }
 
-int OxGenericCamera::NotOpen(const char* operation, int line, int result) const {
-  OxLogger::m_logger->error("[{}][{}] Camera is not open: {}", operation, line, info.devicePath);
+int OxGenericCamera::NotOpen(OxCallSite site, int result) const {
+  OX_ERROR_AT(site, "Camera is not open: {}", info.devicePath);
   return result;
 }
 
 int OxGenericCamera::GetFormatList(std::vector<OxFormat>& list) {
-  return streamer ? streamer->GetFormatList(list) : NotOpen(__func__, __LINE__, -1);
+  return streamer ? streamer->GetFormatList(list) : NotOpen(OX_CALL_SITE, -1);
 }
 
 int OxGenericCamera::GetImage(uint8_t* buffer, int* size, uint16_t timeoutMs) {
   return streamer ? streamer->GetImage(buffer, size, timeoutMs)
-                  : NotOpen(__func__, __LINE__, OX_FRAME_ERROR);
+                  : NotOpen(OX_CALL_SITE, OX_FRAME_ERROR);
 }
 
 int OxGenericCamera::GetImage(uint8_t* buffer, size_t capacity, int* size, uint16_t timeoutMs) {
   return streamer ? streamer->GetImage(buffer, capacity, size, timeoutMs)
-                  : NotOpen(__func__, __LINE__, OX_FRAME_ERROR);
+                  : NotOpen(OX_CALL_SITE, OX_FRAME_ERROR);
 }
 
 int OxGenericCamera::SetFormat(OxFormat format) {
-  return streamer ? streamer->SetFormat(format) : NotOpen(__func__, __LINE__, -1);
+  return streamer ? streamer->SetFormat(format) : NotOpen(OX_CALL_SITE, -1);
 }
 
 int OxGenericCamera::StartStreaming() {
-  return streamer ? streamer->StartStreaming() : NotOpen(__func__, __LINE__, -1);
+  return streamer ? streamer->StartStreaming() : NotOpen(OX_CALL_SITE, -1);
 }
 
 int OxGenericCamera::StopStreaming() {
-  return streamer ? streamer->StopStreaming() : NotOpen(__func__, __LINE__, -1);
+  return streamer ? streamer->StopStreaming() : NotOpen(OX_CALL_SITE, -1);
 }
 
 int OxGenericCamera::GetUSBHardwareIDPrivate() {
@@ -140,17 +140,15 @@ int OxGenericCamera::GetUSBDeviceSpeed(OX_USB_DEVICE_SPEED& speed) {
   return 0;
 }
 
-bool OxGenericCamera::AcceptsUvcRequest(const char* operation, int line,
-                                        OX_UVC_IMAGE_PROPERTIES prop,
+bool OxGenericCamera::AcceptsUvcRequest(OxCallSite site, OX_UVC_IMAGE_PROPERTIES prop,
                                         spdlog::level::level_enum interfaceLevel) const {
   if (!IsUvcProperty(prop)) {
-    OxLogger::m_logger->error("[{}][{}] {} failed: PropID: {}", operation, line, operation,
-                              static_cast<int>(prop));
+    OX_ERROR_AT(site, "{} failed: PropID: {}", site.function, static_cast<int>(prop));
     return false;
   }
   if (!IsUsb()) {
-    OxLogger::m_logger->log(interfaceLevel, "[{}][{}] {} failed: Interface Type: {}", operation,
-                            line, operation, static_cast<int>(info.interfaceType));
+    OX_LOG_AT(site, interfaceLevel, "{} failed: Interface Type: {}", site.function,
+              static_cast<int>(info.interfaceType));
     return false;
   }
   return true;
@@ -177,7 +175,7 @@ int OxGenericCamera::WriteControl(uint32_t id, int32_t value) {
 }
 
 int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& value, int& flag) {
-  if (!AcceptsUvcRequest(__func__, __LINE__, prop, spdlog::level::err)) return -1;
+  if (!AcceptsUvcRequest(OX_CALL_SITE, prop, spdlog::level::err)) return -1;
   OX_TRACE("GetUVCImageProcessing: PropID: {}", static_cast<int>(prop));
   flag = 0;
   int32_t mode = 0;
@@ -205,7 +203,7 @@ int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& v
 }
 
 int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long value, int flag) {
-  if (!AcceptsUvcRequest(__func__, __LINE__, prop, spdlog::level::err)) return -1;
+  if (!AcceptsUvcRequest(OX_CALL_SITE, prop, spdlog::level::err)) return -1;
   OX_TRACE("SetUVCImageProcessing: PropID: {}, Value: {}, Flag: {}", static_cast<int>(prop), value,
            flag);
   if (prop == OX_UVC_WHITE_BALANCE) {
@@ -232,7 +230,7 @@ int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long va
 
 int OxGenericCamera::GetUVCImageProcessingRange(OX_UVC_IMAGE_PROPERTIES prop, long& min, long& max,
                                                 long& step, long& def) {
-  if (!AcceptsUvcRequest(__func__, __LINE__, prop, spdlog::level::debug)) return -1;
+  if (!AcceptsUvcRequest(OX_CALL_SITE, prop, spdlog::level::debug)) return -1;
   v4l2_queryctrl query{};
   query.id = PropIdToV4L2Control(prop);
   if (!control || control->QueryV4L2Control(&query) < 0) {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <orvanesdk/OxTypes.h>
-#include <spdlog/common.h>
 
 #include <cstdint>
 #include <string>
 
 #include "camera/OxCamera.h"
+#include "log/OxLogger.h"
 
 // The V4L2 control of a UVC property; brightness for 0 and for any value
 // outside 1 to 16.
@@ -47,12 +47,13 @@ class OxGenericCamera : public OxCamera {
   int GetUSBHardwareIDPrivate();
   int GetUSBDeviceSpeedPrivate();
   bool IsUsb() const;
-  // Logs that `operation` (at `line`) needs an open camera; returns `result`.
-  int NotOpen(const char* operation, int line, int result) const;
+  // Logs under `site` that the operation needs an open camera; returns
+  // `result`.
+  int NotOpen(OxCallSite site, int result) const;
   // Whether `prop` is a UVC property and the camera is on USB; logs
   // "<operation> failed: ..." otherwise (the interface message at
   // `interfaceLevel`).
-  bool AcceptsUvcRequest(const char* operation, int line, OX_UVC_IMAGE_PROPERTIES prop,
+  bool AcceptsUvcRequest(OxCallSite site, OX_UVC_IMAGE_PROPERTIES prop,
                          spdlog::level::level_enum interfaceLevel) const;
   // The control transport's calls; -1 when the camera is not open.
   int ReadControl(uint32_t id, int32_t& value);

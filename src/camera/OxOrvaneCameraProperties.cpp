@@ -219,8 +219,7 @@ int OxOrvaneCamera::SetISPImageProcessingDefault() {
       GetISPImageProcessingRange(prop, min, max, step, value);
     }
     if (SetISPImageProcessing(prop, value) != 0) {
-      OxLogger::m_logger->error("SetISPImageProcessingDefault failed: PropID: {}",
-                                static_cast<int>(prop));
+      OX_ERROR_PLAIN("SetISPImageProcessingDefault failed: PropID: {}", static_cast<int>(prop));
     }
   }
   return 0;

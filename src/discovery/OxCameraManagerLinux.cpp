@@ -40,8 +40,7 @@ std::shared_ptr<OxCamera> OxCameraManagerLinux::InitialCameraDevice(int index) {
   records.clear();
   deviceList->EnumPlatformCameraDevices(records);
   if (index < 0 || static_cast<size_t>(index) >= records.size()) {
-    OxLogger::m_logger->error("[{}][{}] Device index out of range: {}, size: {}",
-                              "InitialCameraDevice", __LINE__, index, records.size());
+    OX_ERROR("Device index out of range: {}, size: {}", index, records.size());
     return nullptr;
   }
   return ox::families::MakeCamera(records[index]);

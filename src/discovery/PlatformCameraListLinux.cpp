@@ -96,7 +96,7 @@ int PlatformCameraListLinux::GetVideoDevices(std::vector<cameraInfo>& records) {
     mipiEnumerated = true;
     return 0;
   } catch (const std::exception& error) {
-    OxLogger::m_logger->error("GetVideoDevices error: {}", error.what());
+    OX_ERROR_PLAIN("GetVideoDevices error: {}", error.what());
     return -1;
   }
 }

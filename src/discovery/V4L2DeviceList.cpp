@@ -153,7 +153,7 @@ void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude) {
     }
     for (auto& entry : byBus) devices.push_back(std::move(entry.second));
   } catch (const std::exception& error) {
-    OxLogger::m_logger->error("v4l2 device list error: {}", error.what());
+    OX_ERROR_PLAIN("v4l2 device list error: {}", error.what());
   }
 }
 

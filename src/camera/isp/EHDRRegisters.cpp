@@ -32,8 +32,7 @@ EHDRRegisters::EHDRRegisters(OxOrvaneCamera& camera) : camera(camera) {}
 
 bool EHDRRegisters::Supported(OxCallSite site, const char* what) const {
   if (camera.IsEHDRSupported()) return true;
-  OxLogger::m_logger->error("[{}][{}] {} is not supported on this device.", site.function,
-                            site.line, what);
+  OX_ERROR_AT(site, "{} is not supported on this device.", what);
   return false;
 }
 
@@ -116,7 +115,8 @@ struct EHDRRegisters::PairedSetting {
   uint16_t reg;
   uint16_t partnerReg;
   bool lower;
-  const char* crossMessage;  // value, partner
+  // Logs the refusal of `value` because it would cross `partner`.
+  void (*refuseCrossing)(OxCallSite site, T value, T partner);
 };
 
 namespace {
@@ -129,7 +129,9 @@ const EHDRRegisters::PairedSetting<int> kRatioMinSetting{
     kRatioMin,
     kRatioMax,
     true,
-    "[{}][{}] eHDR Ratio Min ({}) cannot exceed eHDR Ratio Max ({})"};
+    [](OxCallSite site, int value, int partner) {
+      OX_ERROR_AT(site, "eHDR Ratio Min ({}) cannot exceed eHDR Ratio Max ({})", value, partner);
+    }};
 const EHDRRegisters::PairedSetting<int> kRatioMaxSetting{
     "eHDR Ratio Max",
     "eHDR Ratio Max",
@@ -138,7 +140,10 @@ const EHDRRegisters::PairedSetting<int> kRatioMaxSetting{
     kRatioMax,
     kRatioMin,
     false,
-    "[{}][{}] eHDR Ratio Max ({}) cannot be less than eHDR Ratio Min ({})"};
+    [](OxCallSite site, int value, int partner) {
+      OX_ERROR_AT(site, "eHDR Ratio Max ({}) cannot be less than eHDR Ratio Min ({})", value,
+                  partner);
+    }};
 const EHDRRegisters::PairedSetting<double> kAtmWeightSetting{
     "eHDR ATM Weight",
     "eHDR ATM Weight",
@@ -147,7 +152,11 @@ const EHDRRegisters::PairedSetting<double> kAtmWeightSetting{
     kAtmWeight,
     kAtmMax,
     true,
-    "[{}][{}]eHDR ATM Weight ({}) cannot exceed eHDR ATM Max ({})"};
+    [](OxCallSite site, double value, double partner) {
+      // Worded without a blank after the prefix.
+      OX_LOG_AT_TIGHT(site, ::spdlog::level::err,
+                      "eHDR ATM Weight ({}) cannot exceed eHDR ATM Max ({})", value, partner);
+    }};
 const EHDRRegisters::PairedSetting<double> kAtmMaxSetting{
     "eHDR ATM Max",
     "eHDR ATM Max",
@@ -156,7 +165,10 @@ const EHDRRegisters::PairedSetting<double> kAtmMaxSetting{
     kAtmMax,
     kAtmWeight,
     false,
-    "[{}][{}] eHDR ATM Max ({}) cannot be less than eHDR ATM Weight ({})"};
+    [](OxCallSite site, double value, double partner) {
+      OX_ERROR_AT(site, "eHDR ATM Max ({}) cannot be less than eHDR ATM Weight ({})", value,
+                  partner);
+    }};
 
 // Ratios are A8.8 words read back as whole numbers; the tone-mapping
 // settings A4.12 words.
@@ -199,8 +211,7 @@ int EHDRRegisters::SetPaired(OxCallSite site, const PairedSetting<T>& setting, T
   T partner{};
   if (ReadSetting(setting.partnerReg, partner) != 0) return -1;
   if (setting.lower ? value > partner : value < partner) {
-    OxLogger::m_logger->error(fmt::runtime(setting.crossMessage), site.function, site.line, value,
-                              partner);
+    setting.refuseCrossing(site, value, partner);
     return -1;
   }
   return camera.AP1302I2CWrite(setting.reg, EncodeSetting(value));

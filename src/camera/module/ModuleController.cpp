@@ -113,8 +113,7 @@ int ModuleController::RequireStreaming(OxCallSite site, const char* what) {
   OX_SENSOR_MODE mode = OX_SENSOR_MODE_STANDBY;
   if (GetSensorWorkMode(mode) != 0) return -1;
   if (mode == OX_SENSOR_MODE_ACTIVE) return 0;
-  OxLogger::m_logger->error("[{}][{}] Fail to reset the {}. Camera is in standby mode.",
-                            site.function, site.line, what);
+  OX_ERROR_AT(site, "Fail to reset the {}. Camera is in standby mode.", what);
   return -1;
 }
 

@@ -50,8 +50,7 @@ struct ModuleController::SelfTestField {
 
 bool ModuleController::RequireImu(OxCallSite site, const char* what) const {
   if (camera.Info().productType == OX_CAMERA_PRODUCT_M) return true;
-  OxLogger::m_logger->error("[{}][{}] {} is not supported on this device.", site.function,
-                            site.line, what);
+  OX_ERROR_AT(site, "{} is not supported on this device.", what);
   return false;
 }
 
@@ -96,8 +95,7 @@ int ModuleController::ReadImuSamples(OxCallSite site, const SelfTestField& field
   if (ReadWord(kSelfTest, selfTest) != 0) return -1;
   Wait(500ms);
   if (mode == OX_IMU_SELF_TEST_NOT_ALLOWED) {
-    OxLogger::m_logger->warn("[{}][{}] The IMU Data is not allowed to retrieved.", site.function,
-                             site.line);
+    OX_WARN_AT(site, "The IMU Data is not allowed to retrieved.");
     return -1;
   }
   const uint16_t code = mode == OX_IMU_SELF_TEST_POSITIVE   ? field.positive

@@ -290,7 +290,7 @@ int OxQBSCamera::SetExposure(int value) {
   int step = 0;
   int def = 0;
   if (GetISPImageProcessingRange(OX_ISP_EXPOSURE_TIME, min, max, step, def) != 0) {
-    OxLogger::m_logger->error("[{}][{}]Failed to get exposure time range.", __func__, __LINE__);
+    OX_LOG_AT_TIGHT(OX_CALL_SITE, ::spdlog::level::err, "Failed to get exposure time range.");
     return -1;
   }
   if (OutOfRange(OX_CALL_SITE, "Exposure Time", value, min, max)) return -1;
