@@ -58,7 +58,9 @@ int OxOrvaneUVCCamera::GetUSBFirmwareVersion(std::string& version) {
   std::array<uint8_t, 4> bytes{};
   if (GetExtensionUnit(kFirmwareVersionSelector, bytes.data(), bytes.size()) != 0 ||
       bytes[0] == 0) {
-    OX_ERROR("UVC: Get Firmware Version Fail");
+    // This message, and those of a failed tunnel read, camera reset and
+    // bootloader entry, are matched word for word: no call-site prefix.
+    OX_ERROR_PLAIN("UVC: Get Firmware Version Fail");
     return -1;
   }
   version = fmt::format("{:02}.{:02}.{:02}.{:02}", bytes[0], bytes[1], bytes[2], bytes[3]);
@@ -113,7 +115,7 @@ int OxOrvaneUVCCamera::TunnelRead(uint8_t address, uint8_t regLength, uint32_t r
   }
   if (SetExtensionUnit(kTunnelSelector, buffer.data(), TunnelSize()) != 0 ||
       GetExtensionUnit(kTunnelSelector, buffer.data(), TunnelSize()) != 0) {
-    OX_ERROR("UVC: Generic I2C Read Fail");
+    OX_ERROR_PLAIN("UVC: Generic I2C Read Fail");
     return -1;
   }
   const auto data = buffer.begin() + DataOffset(regLength);
@@ -162,7 +164,7 @@ int OxOrvaneUVCCamera::GetBootdataHeaderV3(std::unique_ptr<OxHeaderV3>& header) 
 
 int OxOrvaneUVCCamera::ResetUVC() {
   if (SendCommand(kResetSelector, kOn) != 0) {
-    OX_ERROR("UVC: Reset UVC Fail");
+    OX_ERROR_PLAIN("UVC: Reset UVC Fail");
     return -1;
   }
   return 0;
@@ -170,7 +172,7 @@ int OxOrvaneUVCCamera::ResetUVC() {
 
 int OxOrvaneUVCCamera::EnterBootloaderMode() {
   if (SendCommand(kBootloaderSelector, kOn) != 0) {
-    OX_ERROR("UVC: Enter Bootloader Mode Fail");
+    OX_ERROR_PLAIN("UVC: Enter Bootloader Mode Fail");
     return -1;
   }
   return 0;

@@ -185,6 +185,39 @@ TEST_F(QbsModuleTest, BridgeCommandFaults) {
   EXPECT_EQ(module.Bridge().CameraResets(), 1);
 }
 
+// Tools and users match these messages word for word: they carry no
+// "[function][line]" prefix.
+TEST_F(QbsModuleTest, BridgeFailuresAreLoggedInTheirExactWords) {
+  auto camera = Open(kQbs);
+  auto& module = Module(kQbs);
+  std::string version;
+  uint8_t byte = 0;
+  struct Case {
+    const char* line;
+    std::function<void()> arm;
+    std::function<int()> call;
+  };
+  const Case cases[] = {
+      {"[error] UVC: Get Firmware Version Fail\n",
+       [&] { module.Bridge().GetCurFaults().Arm(1, EPIPE); },
+       [&] { return OxGetUSBFirmwareVersion(camera, version); }},
+      {"[error] UVC: Generic I2C Read Fail\n",
+       [&] { module.Bridge().GetCurFaults().Arm(1, EPIPE); },
+       [&] { return OxGetMaxFPS(camera, byte); }},
+      {"[error] UVC: Reset UVC Fail\n", [&] { module.Bridge().SetCurFaults().Arm(1, EPIPE); },
+       [&] { return OxResetUVC(camera); }},
+      {"[error] UVC: Enter Bootloader Mode Fail\n",
+       [&] { module.Bridge().SetCurFaults().Arm(1, EPIPE); },
+       [&] { return OxGotoUSBProgramMode(camera); }},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    c.arm();
+    EXPECT_EQ(c.call(), -1) << c.line;
+    EXPECT_EQ(log.Text(), c.line);
+  }
+}
+
 TEST_F(QbsModuleTest, SensorStateRegisters) {
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);
