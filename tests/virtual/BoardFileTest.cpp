@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "          - {size: 640x480, fps: [fast]}\n",
                  "line 6: uvc-cameras[0].formats[0].frames[0].fps: expected a frame rate"},
         BadBoard{"uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n        frames:\n"
+                 "          - {size: 640x480, fps: [1/2/3]}\n",
+                 "expected a frame rate such as 30, 7.5 or 30000/1001, found '1/2/3'"},
+        BadBoard{"uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n        frames:\n"
+                 "          - {size: 640x480, fps: [30/0]}\n",
+                 "frames[0].fps: a frame rate cannot be divided by 0"},
+        BadBoard{"uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n        frames:\n"
                  "          - {size: 640-480, fps: [30]}\n",
                  "expected a size such as 1280x720, found '640-480'"},
         BadBoard{"uvc-cameras:\n  - card: A\n    controls:\n      brightnes: {}\n",
@@ -189,6 +195,34 @@ uvc-cameras:
   board->Ioctl(board->Open("/dev/video10", O_RDWR), VIDIOC_QUERYCAP, &second);
   EXPECT_STREQ(reinterpret_cast<char*>(first.bus_info), "usb-0000:00:14.0-2");
   EXPECT_STREQ(reinterpret_cast<char*>(second.bus_info), "usb-0000:00:14.0-2");
+}
+
+// Rates as a whole number, a decimal or a fraction, each listed as its
+// reduced frame period, as uvcvideo lists a camera's intervals.
+TEST(BoardFileTest, FrameRatesAreListedAsExactPeriods) {
+  std::string error;
+  auto board = LoadBoardText(R"(
+uvc-cameras:
+  - card: Rates
+    formats:
+      - fourcc: YUYV
+        frames:
+          - {size: 640x480, fps: [30, 7.5, 30000/1001, 25/2, 29.97, 60/2]}
+)",
+                             error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  const int fd = board->Open("/dev/video0", O_RDWR);
+  v4l2_frmivalenum interval{};
+  interval.pixel_format = V4L2_PIX_FMT_YUYV;
+  interval.width = 640;
+  interval.height = 480;
+  std::vector<std::string> periods;
+  for (; board->Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
+    periods.push_back(std::to_string(interval.discrete.numerator) + "/" +
+                      std::to_string(interval.discrete.denominator));
+  }
+  EXPECT_EQ(periods,
+            (std::vector<std::string>{"1/30", "2/15", "1001/30000", "2/25", "100/2997", "1/30"}));
 }
 
 TEST(BoardFileTest, ExtraPathsRemovalsAndFaultsShapeOddBoards) {
