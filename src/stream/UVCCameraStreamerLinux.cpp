@@ -59,18 +59,25 @@ int UVCCameraStreamerLinux::GetFormatList(std::vector<OxFormat>& list) {
 }
 
 ox::gst::CapsPtr UVCCameraStreamerLinux::CreateCaps(const OxFormat& format) {
+  return CreateCaps(format, v4l2_fract{1, format.framerate});
+}
+
+ox::gst::CapsPtr UVCCameraStreamerLinux::CreateCaps(const OxFormat& format,
+                                                    const v4l2_fract& interval) {
   const int width = format.width;
   const int height = format.height;
-  const int rate = format.framerate;
+  // A frame rate is the inverse of the frame period.
+  const int rate = static_cast<int>(interval.denominator);
+  const int per = static_cast<int>(interval.numerator);
   if (format.format == OX_IMAGE_FORMAT_MJPG) {
     return ox::gst::CapsPtr(gst_caps_new_simple("image/jpeg", "width", G_TYPE_INT, width, "height",
                                                 G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
-                                                rate, 1, nullptr));
+                                                rate, per, nullptr));
   }
   return ox::gst::CapsPtr(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
                                               ox::stream::GstFormatName(format.format), "width",
                                               G_TYPE_INT, width, "height", G_TYPE_INT, height,
-                                              "framerate", GST_TYPE_FRACTION, rate, 1, nullptr));
+                                              "framerate", GST_TYPE_FRACTION, rate, per, nullptr));
 }
 
 int UVCCameraStreamerLinux::SetFormat(OxFormat format) {
@@ -89,7 +96,12 @@ int UVCCameraStreamerLinux::SetFormat(OxFormat format) {
 
   g_object_set(source.get(), "device", deviceInfo.devicePath.c_str(), nullptr);
   g_object_set(sink.get(), "max-buffers", kSinkQueueDepth, "drop", TRUE, "sync", FALSE, nullptr);
-  const ox::gst::CapsPtr caps = CreateCaps(format);
+  // The list gives whole frames per second; a device accepts only the
+  // exact periods it lists, so a mode of 7.5 fps is asked for as 15/2.
+  std::vector<ox::stream::VideoNodeMode> modes;
+  ox::stream::ReadVideoNodeModes(fd.get(), modes);
+  const ox::stream::VideoNodeMode* listed = ox::stream::FindListedMode(modes, format);
+  const ox::gst::CapsPtr caps = listed ? CreateCaps(format, listed->interval) : CreateCaps(format);
   g_object_set(filter.get(), "caps", caps.get(), nullptr);
 
   // The bin takes a reference of its own; the handles drop theirs.

@@ -8,6 +8,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <linux/videodev2.h>
 
 #include "platform/UniqueFd.h"
 #include "stream/CameraStreamer.h"
@@ -28,8 +29,11 @@ class UVCCameraStreamerLinux : public CameraStreamer {
   int StartStreaming() override;
   int StopStreaming() override;
 
-  // The caps a format is captured with.
+  // The caps a format is captured with, at `framerate`/1.
   static ox::gst::CapsPtr CreateCaps(const OxFormat& format);
+  // The same at the frame period `interval` (numerator above 0), such as a
+  // node lists it: 2/15 for 7.5 frames per second.
+  static ox::gst::CapsPtr CreateCaps(const OxFormat& format, const v4l2_fract& interval);
   // Samples the application sink queues before it drops the oldest.
   static constexpr unsigned kSinkQueueDepth = 2;
 

@@ -67,4 +67,22 @@ OxFormat ListedFormat(const VideoNodeMode& mode) {
   return format;
 }
 
+const VideoNodeMode* FindListedMode(const std::vector<VideoNodeMode>& modes,
+                                    const OxFormat& format) {
+  const VideoNodeMode* truncated = nullptr;
+  for (const VideoNodeMode& mode : modes) {
+    const OxFormat listed = ListedFormat(mode);
+    if (mode.interval.numerator == 0 || listed.format != format.format ||
+        listed.width != format.width || listed.height != format.height ||
+        listed.framerate != format.framerate) {
+      continue;
+    }
+    if (mode.interval.denominator == uint64_t{mode.interval.numerator} * format.framerate) {
+      return &mode;
+    }
+    if (!truncated) truncated = &mode;
+  }
+  return truncated;
+}
+
 }  // namespace ox::stream

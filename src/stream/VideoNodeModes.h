@@ -33,4 +33,12 @@ uint16_t WholeFrameRate(const v4l2_fract& interval);
 // The entry of the format list that stands for `mode`.
 OxFormat ListedFormat(const VideoNodeMode& mode);
 
+// The mode that the format list's entry `format` stands for: the same image
+// format and size, and a frame period of the entry's whole frames per
+// second. A period of exactly that rate comes first, then the first in the
+// driver's order (the entry 7 stands for 7.5 fps where the node has no 7).
+// nullptr when the node lists no such mode.
+const VideoNodeMode* FindListedMode(const std::vector<VideoNodeMode>& modes,
+                                    const OxFormat& format);
+
 }  // namespace ox::stream

@@ -1,7 +1,9 @@
-// Streaming a USB camera of the default virtual board through the public
-// API: format selection, start and stop, and the frame hand-over with its
-// result codes.
+// Streaming a USB camera of a virtual board through the public API: format
+// selection, start and stop, the frame hand-over with its result codes, and
+// modes whose frame rate is not a whole number.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
 #include <orvanesdk/OxApi.h>
 
 #include <algorithm>
@@ -226,6 +228,73 @@ TEST_F(StreamingApi, ModeTheCameraDoesNotListFailsToStart) {
   EXPECT_TRUE(log.Contains("uvc-source: ")) << log.Text();  // the source's own report
   EXPECT_NE(Get(0), OX_FRAME_OK);
   // The failed pipeline is released by the next stop.
+  EXPECT_EQ(OxStopStreaming(camera), 0);
+}
+
+// A webcam's 7.5 fps, the 29.97 of NTSC video and 12.5 fps are listed
+// with their whole frames per second and streamed at the period the node
+// lists, the only one it accepts.
+class FractionalRates : public OpenWebcam<ox::virt::VirtualPlatform> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto owned = ox::virt::LoadBoardText(R"(
+uvc-cameras:
+  - card: Slow Webcam
+    formats:
+      - fourcc: YUYV
+        frames:
+          - {size: 640x480, fps: [7.5, 30000/1001]}
+      - fourcc: MJPG
+        frames:
+          - {size: 640x480, fps: [25/2]}
+)",
+                                         error, ox::virt::BoardOptions{});
+    ASSERT_TRUE(owned) << error;
+    InstallAndOpen(std::move(owned));
+  }
+
+  // The frame period the node was last set to.
+  std::array<uint32_t, 2> NodePeriod() {
+    const int fd = board->Open(kWebcam, O_RDWR);
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    EXPECT_EQ(board->Ioctl(fd, VIDIOC_G_PARM, &parameters), 0);
+    board->Close(fd);
+    const v4l2_fract& period = parameters.parm.capture.timeperframe;
+    return {period.numerator, period.denominator};
+  }
+};
+
+TEST_F(FractionalRates, StreamAtTheExactPeriodTheNodeLists) {
+  const std::vector<std::array<int, 4>> listed{
+      {OX_IMAGE_FORMAT_YUY2, 640, 480, 7},
+      {OX_IMAGE_FORMAT_YUY2, 640, 480, 29},
+      {OX_IMAGE_FORMAT_MJPG, 640, 480, 12},
+  };
+  const std::vector<std::array<uint32_t, 2>> periods{{2, 15}, {1001, 30000}, {2, 25}};
+  ASSERT_EQ(formats.size(), listed.size());
+  std::vector<uint8_t> frame(640 * 480 * 2);
+  int size = 0;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const OxFormat& mode = formats[i];
+    EXPECT_EQ((std::array<int, 4>{mode.format, mode.width, mode.height, mode.framerate}),
+              listed[i]);
+    ASSERT_EQ(OxSetFormat(camera, mode), 0);
+    ASSERT_EQ(OxStartStreaming(camera), 0) << mode.framerate;
+    EXPECT_EQ(NodePeriod(), periods[i]);
+    EXPECT_EQ(OxGetImage(camera, frame.data(), frame.size(), &size, kFrameWaitMs), OX_FRAME_OK);
+    EXPECT_EQ(OxStopStreaming(camera), 0);
+  }
+}
+
+TEST_F(FractionalRates, RateTheNodeDoesNotListFailsToStart) {
+  OxFormat unlisted = formats.front();
+  unlisted.framerate = 8;
+  LogCapture log;
+  ASSERT_EQ(OxSetFormat(camera, unlisted), 0);
+  EXPECT_EQ(OxStartStreaming(camera), -1);
+  EXPECT_TRUE(log.Contains("Failed to start streaming")) << log.Text();
   EXPECT_EQ(OxStopStreaming(camera), 0);
 }
 

@@ -130,6 +130,34 @@ TEST_F(VideoNodeModesTest, ErrorOtherThanTheEndFailsTheListing) {
   }
 }
 
+// A format list entry names its mode by whole frames per second; the mode
+// it stands for keeps the driver's exact period.
+TEST(FindListedMode, FindsTheExactPeriodBehindAWholeRate) {
+  const std::vector<VideoNodeMode> modes{
+      {V4L2_PIX_FMT_YUYV, 640, 480, {2, 61}},  // 30.5 fps, listed as 30
+      {V4L2_PIX_FMT_YUYV, 640, 480, {1, 30}}, {V4L2_PIX_FMT_YUYV, 640, 480, {2, 15}},
+      {V4L2_PIX_FMT_YUYV, 640, 480, {0, 1}},  {V4L2_PIX_FMT_MJPEG, 640, 480, {1001, 30000}},
+  };
+  struct Case {
+    OxFormat format;
+    const VideoNodeMode* expected;
+  };
+  const Case cases[] = {
+      {{0, 640, 480, 30, OX_IMAGE_FORMAT_YUY2}, &modes[1]},  // exactly 30 before 30.5
+      {{0, 640, 480, 7, OX_IMAGE_FORMAT_YUY2}, &modes[2]},
+      {{0, 640, 480, 29, OX_IMAGE_FORMAT_MJPG}, &modes[4]},
+      {{0, 640, 480, 29, OX_IMAGE_FORMAT_YUY2}, nullptr},
+      {{0, 640, 480, 8, OX_IMAGE_FORMAT_YUY2}, nullptr},
+      {{0, 1280, 720, 30, OX_IMAGE_FORMAT_YUY2}, nullptr},
+      {{0, 640, 480, 0, OX_IMAGE_FORMAT_YUY2}, nullptr},  // a period of 0 has no rate to ask
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindListedMode(modes, c.format), c.expected)
+        << c.format.format << " " << c.format.width << "x" << c.format.height << " at "
+        << c.format.framerate;
+  }
+}
+
 TEST(WholeFrameRate, RoundsDown) {
   const std::vector<std::pair<v4l2_fract, uint16_t>> cases{
       {{1, 30}, 30}, {{2, 15}, 7}, {{1001, 30000}, 29}, {{2, 25}, 12}, {{0, 30}, 0}};
