@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -12,12 +13,16 @@ inline constexpr std::array<uint16_t, 5> EFFECT_MODE_MAP{0x0000, 0x0003, 0x0006,
 inline constexpr std::array<uint16_t, 2> AWB_MODE_MAP{0x0007, 0x000F};
 inline constexpr std::array<uint16_t, 2> EHDR_MODE_MAP{0x0001, 0x7FFF};
 
-// The public mode of a register word, or nothing when the word is in no
-// entry of the map.
-template <size_t N>
-std::optional<int> ModeOfWord(const std::array<uint16_t, N>& map, uint16_t word) {
-  for (size_t i = 0; i < N; ++i) {
-    if (map[i] == word) return static_cast<int>(i);
+// The public mode of a register word among the `count` words of a map, or
+// nothing when the word is in no entry of it.
+inline std::optional<int> ModeOfWord(const uint16_t* words, size_t count, uint16_t word) {
+  for (size_t i = 0; i < count; ++i) {
+    if (words[i] == word) return static_cast<int>(i);
   }
   return std::nullopt;
+}
+
+template <size_t N>
+std::optional<int> ModeOfWord(const std::array<uint16_t, N>& map, uint16_t word) {
+  return ModeOfWord(map.data(), N, word);
 }

@@ -60,6 +60,21 @@ int ModuleController::WriteLong(uint16_t reg, uint32_t value) {
   return high == 0 && low == 0 ? 0 : -1;
 }
 
+int ModuleController::ReadValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t& raw) {
+  const auto address = static_cast<uint16_t>(reg);
+  if (width == ox::isp::ValueWidth::Bits32) return ReadLong(address, raw);
+  uint16_t word = 0;
+  if (ReadWord(address, word) != 0) return -1;
+  raw = word;
+  return 0;
+}
+
+int ModuleController::WriteValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t raw) {
+  const auto address = static_cast<uint16_t>(reg);
+  if (width == ox::isp::ValueWidth::Bits32) return WriteLong(address, raw);
+  return WriteWord(address, static_cast<uint16_t>(raw));
+}
+
 int ModuleController::SetBits(uint16_t reg, uint16_t bits) {
   uint16_t word = 0;
   if (ReadWord(reg, word) != 0) return -1;

@@ -12,13 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "camera/isp/RangeCheck.h"
+#include "camera/isp/ValueTransport.h"
+#include "log/OxLogger.h"
 
 class OxOrvaneCamera;
 
-class ModuleController {
+class ModuleController : public ox::isp::ValueTransport {
  public:
   ModuleController(OxOrvaneCamera& camera, uint8_t address);
+
+  // The ISP property registers: a 16-bit value is one register, a 32-bit
+  // value a high and a low word (ReadLong, WriteLong).
+  int ReadValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t& raw) override;
+  int WriteValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t raw) override;
 
   int ReadWord(uint16_t reg, uint16_t& value);
   int WriteWord(uint16_t reg, uint16_t value);

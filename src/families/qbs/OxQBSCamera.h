@@ -105,12 +105,6 @@ class OxQBSCamera : public OxOrvaneUVCCamera {
   int GetIMUSensorTime(float& seconds) override;
 
  private:
-  // The exposure mode as the flags of the exposure getters see it: a word
-  // in no entry of the map counts as manual.
-  int CurrentExposureMode(int& mode);
-  int SetAutoGainMode();
-  int GetExposureLimit(uint16_t reg, int& value, int& autoFlag);
-
   static constexpr uint8_t kBSLModeSelector = 12;
 
   ModuleController controller;
