@@ -51,3 +51,10 @@ inline OxcamRun RunOxcam(const std::vector<std::string>& arguments) {
   run.err = outputs.Read("err");
   return run;
 }
+
+// The arguments on the built-in virtual board. The board is named, so that
+// `--virtual` cannot take a command's first word for a board file.
+inline std::vector<std::string> OnVirtualBoard(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "--virtual=default");
+  return arguments;
+}

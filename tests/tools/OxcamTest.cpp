@@ -15,13 +15,6 @@
 
 namespace {
 
-// The board is named, so that `--virtual` cannot take a command's first word
-// for a board file.
-std::vector<std::string> OnVirtualBoard(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "--virtual=default");
-  return arguments;
-}
-
 TEST(Oxcam, ListsTheBoardsCamerasInDisplayForm) {
   const OxcamRun run = RunOxcam(OnVirtualBoard({"list"}));
   EXPECT_EQ(run.status, 0) << run.err;

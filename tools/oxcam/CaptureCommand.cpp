@@ -9,6 +9,7 @@
 #include "FramePattern.h"
 #include "ImageFile.h"
 #include "Names.h"
+#include "Output.h"
 
 namespace oxcam {
 namespace {
@@ -98,9 +99,9 @@ void Capture(const CaptureArguments& arguments) {
   if (!output) throw CommandError{kUsage, patternError};
   const OpenCamera camera(arguments.camera);
   const OxFormat mode = ChooseMode(camera, arguments);
-  std::printf("Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
-              arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width,
-              mode.height, mode.framerate, camera.path().c_str());
+  Print("Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
+        arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
+        mode.framerate, camera.path().c_str());
   if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
     throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
   }
@@ -133,16 +134,16 @@ void Capture(const CaptureArguments& arguments) {
 
   const double seconds = std::chrono::duration<double>(last - first).count();
   if (delivered > 1 && seconds > 0) {
-    std::printf("Received %d frames (%d corrupted dropped): %.1f frames per second\n", delivered,
-                corrupted, (delivered - 1) / seconds);
+    Print("Received %d frames (%d corrupted dropped): %.1f frames per second\n", delivered,
+          corrupted, (delivered - 1) / seconds);
   } else {
-    std::printf("Received %d frame (%d corrupted dropped)\n", delivered, corrupted);
+    Print("Received %d frame (%d corrupted dropped)\n", delivered, corrupted);
   }
   if (!saveError.empty()) throw CommandError{kFailure, saveError};
   if (output->numbered()) {
-    std::printf("Saved every frame as %s\n", arguments.output.c_str());
+    Print("Saved every frame as %s\n", arguments.output.c_str());
   } else if (!arguments.output.empty()) {
-    std::printf("Saved the last frame as %s\n", output->PathOf(0).c_str());
+    Print("Saved the last frame as %s\n", output->PathOf(0).c_str());
   }
 }
 

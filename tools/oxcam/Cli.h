@@ -45,6 +45,13 @@ class OpenCamera {
   std::string devicePath;
 };
 
+// Whether the SDK serves the camera with the maker's own functions (ISP
+// properties, registers, boot data). A maker's product whose family this
+// SDK build does not have is served as a generic camera and has none.
+bool HasMakerFunctions(const OpenCamera& camera);
+// Ends the command, saying why, when the camera has none of them.
+void RequireMakerFunctions(const OpenCamera& camera);
+
 // The device path inside a display name "NAME (PATH)".
 std::string PathOfDisplayName(const std::string& displayName);
 

@@ -12,10 +12,6 @@
 namespace oxcam {
 namespace {
 
-bool IsMakerCamera(const OpenCamera& camera) {
-  return OxIsOrvaneCamera(camera.handle()) == 0;
-}
-
 [[noreturn]] void UnknownProperty(const std::string& name) {
   std::string known;
   for (const auto& entry : kUvcProperties)
@@ -65,7 +61,7 @@ std::vector<UvcReading> ReadUvcControls(const OpenCamera& camera) {
 
 std::vector<IspReading> ReadIspProperties(const OpenCamera& camera) {
   std::vector<IspReading> readings;
-  if (!IsMakerCamera(camera)) return readings;
+  if (!HasMakerFunctions(camera)) return readings;
   const bool ehdr = OxIsEHDRSupported(camera.handle()) == 1;
   for (const auto& entry : kIspProperties) {
     if (entry.property >= OX_ISP_EHDR_MODE && !ehdr) continue;  // the sensor has no eHDR
@@ -135,24 +131,23 @@ void PrintControlsJson(const std::string& path, const std::vector<UvcReading>& u
 
 void PrintControlsText(const std::vector<UvcReading>& uvc, const std::vector<IspReading>& isp) {
   const char* row = "%-30s %9s %9s %6s %9s %9s  %s\n";
-  std::printf(row, "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT", "VALUE", "AUTO");
+  Print(row, "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT", "VALUE", "AUTO");
   for (const UvcReading& r : uvc) {
     const std::string value = r.readable ? std::to_string(r.value) : "-";
     const char* autoText = !r.property->hasAutoMode ? ""
                            : !r.readable            ? "-"
                            : r.flag                 ? "on"
                                                     : "off";
-    std::printf(row, r.property->name, std::to_string(r.min).c_str(), std::to_string(r.max).c_str(),
-                std::to_string(r.step).c_str(), std::to_string(r.def).c_str(), value.c_str(),
-                autoText);
+    Print(row, r.property->name, std::to_string(r.min).c_str(), std::to_string(r.max).c_str(),
+          std::to_string(r.step).c_str(), std::to_string(r.def).c_str(), value.c_str(), autoText);
   }
   for (const IspReading& r : isp) {
     const IspPropertyName& p = *r.property;
     const std::string value = r.readable ? FormatIspValue(p, r.value) : "-";
     const char* autoText = !r.readable ? "-" : r.automatic ? "on" : "off";
-    std::printf(row, p.name, FormatIspValue(p, r.min).c_str(), FormatIspValue(p, r.max).c_str(),
-                FormatIspValue(p, r.step).c_str(), FormatIspValue(p, r.def).c_str(), value.c_str(),
-                autoText);
+    Print(row, p.name, FormatIspValue(p, r.min).c_str(), FormatIspValue(p, r.max).c_str(),
+          FormatIspValue(p, r.step).c_str(), FormatIspValue(p, r.def).c_str(), value.c_str(),
+          autoText);
   }
 }
 
@@ -181,18 +176,18 @@ void Get(const std::string& selector, const std::string& name) {
     if (OxGetUVCImageProcessing(camera.handle(), uvc->property, value, flag) != 0) {
       throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
     }
-    std::printf("%s = %ld%s\n", name.c_str(), value,
-                !uvc->hasAutoMode ? ""
-                : flag            ? " (auto on)"
-                                  : " (auto off)");
+    Print("%s = %ld%s\n", name.c_str(), value,
+          !uvc->hasAutoMode ? ""
+          : flag            ? " (auto on)"
+                            : " (auto off)");
     return;
   }
   int value = 0, automatic = 0;
   if (OxGetISPImageProcessing(camera.handle(), isp->property, value, automatic) != 0) {
     throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
   }
-  std::printf("%s = %s%s\n", name.c_str(), FormatIspValue(*isp, value).c_str(),
-              automatic ? " (auto)" : "");
+  Print("%s = %s%s\n", name.c_str(), FormatIspValue(*isp, value).c_str(),
+        automatic ? " (auto)" : "");
 }
 
 struct SetArguments {
@@ -254,7 +249,7 @@ void Set(const SetArguments& arguments) {
 
 void Defaults(const std::string& selector) {
   const OpenCamera camera(selector);
-  if (!IsMakerCamera(camera)) {
+  if (!HasMakerFunctions(camera)) {
     throw CommandError{kNothingToDo, camera.path() + " has no ISP properties"};
   }
   if (OxSetISPImageProcessingDefault(camera.handle()) != 0) {

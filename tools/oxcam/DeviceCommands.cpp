@@ -27,7 +27,7 @@ void List() {
     }
     json->EndArray();
   } else {
-    for (size_t i = 0; i < names.size(); ++i) std::printf("%zu: %s\n", i, names[i].c_str());
+    for (size_t i = 0; i < names.size(); ++i) Print("%zu: %s\n", i, names[i].c_str());
   }
   if (count == 0) throw CommandError{kNotFound, "no cameras found"};
 }
@@ -138,11 +138,11 @@ void Formats(const std::string& selector) {
     }
     json->EndArray();
   } else {
-    std::printf("%-3s %-6s %-11s %s\n", "#", "FORMAT", "SIZE", "FPS");
+    Print("%-3s %-6s %-11s %s\n", "#", "FORMAT", "SIZE", "FPS");
     for (size_t i = 0; i < formats.size(); ++i) {
       const OxFormat& f = formats[i];
-      std::printf("%-3zu %-6s %5ux%-5u %u\n", i, ImageFormatName(f.format), f.width, f.height,
-                  f.framerate);
+      Print("%-3zu %-6s %5ux%-5u %u\n", i, ImageFormatName(f.format), f.width, f.height,
+            f.framerate);
     }
   }
   if (formats.empty()) throw CommandError{kNothingToDo, camera.path() + " has no video modes"};

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Output.h"
+
 namespace oxcam {
 namespace {
 
@@ -71,7 +73,7 @@ void PrintLines(const Lines& lines) {
   size_t width = 0;
   for (const auto& line : lines) width = std::max(width, line.first.size() + 1);
   for (const auto& [label, value] : lines) {
-    std::printf("%-*s %s\n", static_cast<int>(width), (label + ":").c_str(), value.c_str());
+    Print("%-*s %s\n", static_cast<int>(width), (label + ":").c_str(), value.c_str());
   }
 }
 

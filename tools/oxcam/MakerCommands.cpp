@@ -8,15 +8,10 @@
 
 #include "Cli.h"
 #include "HeaderText.h"
+#include "Output.h"
 
 namespace oxcam {
 namespace {
-
-void RequireMakerCamera(const OpenCamera& camera) {
-  if (OxIsOrvaneCamera(camera.handle()) != 0) {
-    throw CommandError{kFailure, camera.path() + " is not one of the maker's cameras"};
-  }
-}
 
 // A number a person typed: decimal, or hexadecimal with 0x.
 unsigned long ParseNumber(const std::string& text, unsigned long max, const char* what) {
@@ -51,7 +46,7 @@ void Header(const std::string& path) {
 
 void Imu(const std::string& selector, int mode) {
   const OpenCamera camera(selector);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   const auto& handle = camera.handle();
   if (mode != OX_IMU_MODE_0 && OxEnableIMUMode(handle, static_cast<OX_IMU_MODE>(mode)) != 0) {
     throw CommandError{kFailure, "cannot switch the IMU of " + camera.path() + " on" +
@@ -66,10 +61,10 @@ void Imu(const std::string& selector, int mode) {
     throw CommandError{kFailure, "cannot read the IMU of " + camera.path() +
                                      " (only QBM and ZEPM modules have one)"};
   }
-  std::printf("Accelerometer:  x %9.2f  y %9.2f  z %9.2f  mg\n", acc[0], acc[1], acc[2]);
-  std::printf("Gyroscope:      x %9.2f  y %9.2f  z %9.2f  dps\n", gyr[0], gyr[1], gyr[2]);
-  std::printf("Temperature:    %.2f C\n", temperature);
-  std::printf("Sensor time:    %.6f s\n", sensorTime);
+  Print("Accelerometer:  x %9.2f  y %9.2f  z %9.2f  mg\n", acc[0], acc[1], acc[2]);
+  Print("Gyroscope:      x %9.2f  y %9.2f  z %9.2f  dps\n", gyr[0], gyr[1], gyr[2]);
+  Print("Temperature:    %.2f C\n", temperature);
+  Print("Sensor time:    %.6f s\n", sensorTime);
 }
 
 struct I2cArguments {
@@ -88,13 +83,13 @@ void I2cRead(const I2cArguments& a) {
   const auto reg = static_cast<uint32_t>(ParseNumber(a.reg, 0xFFFFFFFF, "register"));
   const auto length = static_cast<uint16_t>(ParseNumber(a.length, 0xFFFF, "length"));
   const OpenCamera camera(a.camera);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   std::vector<uint8_t> data(length);
   if (OxGenericI2CRead(camera.handle(), address, regLength, reg, length, data.data()) != 0) {
     throw CommandError{kFailure, "I2C read from " + Hex(address, 2) + " failed"};
   }
   for (size_t i = 0; i < data.size(); ++i) {
-    std::printf("%02X%s", data[i], (i + 1) % 16 == 0 || i + 1 == data.size() ? "\n" : " ");
+    Print("%02X%s", data[i], (i + 1) % 16 == 0 || i + 1 == data.size() ? "\n" : " ");
   }
 }
 
@@ -107,7 +102,7 @@ void I2cWrite(const I2cArguments& a) {
     data.push_back(static_cast<uint8_t>(ParseNumber(byte, 0xFF, "byte")));
   }
   const OpenCamera camera(a.camera);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   if (OxGenericI2CWrite(camera.handle(), address, regLength, reg,
                         static_cast<uint16_t>(data.size()), data.data()) != 0) {
     throw CommandError{kFailure, "I2C write to " + Hex(address, 2) + " failed"};
@@ -117,19 +112,19 @@ void I2cWrite(const I2cArguments& a) {
 void Ap1302Read(const I2cArguments& a) {
   const auto reg = static_cast<uint16_t>(ParseNumber(a.reg, 0xFFFF, "register"));
   const OpenCamera camera(a.camera);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   uint16_t value = 0;
   if (OxAP1302I2CRead(camera.handle(), reg, value) != 0) {
     throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be read"};
   }
-  std::printf("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
+  Print("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
 }
 
 void Ap1302Write(const I2cArguments& a) {
   const auto reg = static_cast<uint16_t>(ParseNumber(a.reg, 0xFFFF, "register"));
   const auto value = static_cast<uint16_t>(ParseNumber(a.value, 0xFFFF, "value"));
   const OpenCamera camera(a.camera);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   if (OxAP1302I2CWrite(camera.handle(), reg, value) != 0) {
     throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be written"};
   }
@@ -137,11 +132,11 @@ void Ap1302Write(const I2cArguments& a) {
 
 void ExportConfig(const std::string& selector, const std::string& path) {
   const OpenCamera camera(selector);
-  RequireMakerCamera(camera);
+  RequireMakerFunctions(camera);
   if (OxExportSensorConfig(camera.handle(), path) != 0) {
     throw CommandError{kFailure, "cannot export the sensor configuration of " + camera.path()};
   }
-  std::printf("Wrote %s\n", path.c_str());
+  Print("Wrote %s\n", path.c_str());
 }
 
 void AddI2cCommands(CLI::App& app) {
@@ -187,7 +182,7 @@ void AddI2cCommands(CLI::App& app) {
 MakerDetails ReadMakerDetails(const OpenCamera& camera) {
   MakerDetails details;
   const auto& handle = camera.handle();
-  if (OxIsOrvaneCamera(handle) != 0) return details;
+  if (!HasMakerFunctions(camera)) return details;
   const auto add = [&details](const std::string& label, bool read, std::string value) {
     if (!read) details.unread.push_back(label);
     details.lines.emplace_back(label, read ? std::move(value) : std::string());

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <sstream>
 
 #include "Cli.h"
 #include "Output.h"
@@ -65,9 +67,8 @@ static int Run(int argc, char** argv) {
     if (!stateFolder.empty()) setenv("ORVANESDK_VIRTUAL_STATE", stateFolder.c_str(), 1);
     UseSourceConfigurationIfPresent();
     oxcam::SetJsonOutput(json);
-    // The library logs to standard output, which the JSON document owns.
     if (json && logLevelOption->count() == 0) logLevel = "off";
-    OxSetLogLevel(kLogLevels.at(logLevel));
+    oxcam::SetLibraryLogLevel(kLogLevels.at(logLevel));
   });
 
   try {
@@ -78,8 +79,11 @@ static int Run(int argc, char** argv) {
                    app.remaining().front().c_str());
       return oxcam::kUsage;
     }
-    // Help is a success; every other parse error is a usage error.
-    return app.exit(error) == 0 ? oxcam::kSuccess : oxcam::kUsage;
+    // Help is a success and data; every other parse error is a usage error.
+    std::ostringstream help;
+    const int status = app.exit(error, help, std::cerr);
+    std::fputs(help.str().c_str(), oxcam::DataStream());
+    return status == 0 ? oxcam::kSuccess : oxcam::kUsage;
   } catch (const oxcam::CommandError& error) {
     std::fprintf(stderr, "oxcam: %s\n", error.message.c_str());
     return error.code;
@@ -88,6 +92,7 @@ static int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  oxcam::ReserveStandardOutputForData();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {

@@ -1,0 +1,55 @@
+// What oxcam writes where: its data alone on standard output, the library's
+// messages on standard error, and no error for a question a camera's class
+// cannot answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/RunOxcam.h"
+
+namespace {
+
+TEST(OxcamStreams, LibraryMessagesGoToStandardErrorAndLeaveTheDataAlone) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"--log-level", "debug", "list"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0: HD Webcam (/dev/video0)\n"
+            "1: QBS camera-23456 (/dev/video2)\n"
+            "2: QBI camera-00117 (/dev/video4)\n"
+            "3: QBM camera-00042 (/dev/video6)\n");
+  EXPECT_NE(run.err.find("] [debug] "), std::string::npos) << run.err;
+}
+
+TEST(OxcamStreams, HelpIsDataOnStandardOutput) {
+  const OxcamRun run = RunOxcam({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Usage:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+// Every reading command on every camera of the board: a webcam, a QBS and a
+// QBM camera, and a QBI camera that this build serves as a generic one.
+class OxcamQuietReading : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(OxcamQuietReading, AsksOnlyWhatTheCameraCanAnswer) {
+  const auto [command, camera] = GetParam();
+  const OxcamRun run = RunOxcam(OnVirtualBoard({command, camera}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCamera, OxcamQuietReading,
+                         ::testing::Combine(::testing::Values("info", "formats", "controls"),
+                                            ::testing::Values("0", "1", "2", "3")));
+
+TEST(OxcamStreams, AMakerProductServedAsGenericSaysSoOnce) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"i2c", "ap1302-read", "2", "0x0000"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "oxcam: /dev/video4 is served as a generic camera: this SDK build does not have its "
+            "family's own functions yet\n");
+}
+
+}  // namespace
