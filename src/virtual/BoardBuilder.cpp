@@ -67,6 +67,9 @@ void ArmFaults(VirtualPlatform& platform, const FaultDescription& faults) {
   for (const auto& listing : faults.unlistable) {
     Check(platform.DenyListing(listing.path, listing.error), "faults.unlistable: " + listing.path);
   }
+  for (const auto& opening : faults.unopenable) {
+    Check(platform.DenyOpening(opening.path, opening.error), "faults.unopenable: " + opening.path);
+  }
   for (const std::string& path : faults.vanished)
     Check(platform.MakeVanish(path), "faults.vanished: " + path);
   for (const auto& ioctls : faults.failingIoctls) {

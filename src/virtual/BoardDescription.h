@@ -48,7 +48,7 @@ struct RawPath {
 };
 
 struct FaultDescription {
-  struct Listing {
+  struct PathFault {
     std::string path;
     int error = 0;
   };
@@ -57,7 +57,8 @@ struct FaultDescription {
     int count = 0;
     int error = 0;
   };
-  std::vector<Listing> unlistable;
+  std::vector<PathFault> unlistable;
+  std::vector<PathFault> unopenable;
   std::vector<std::string> vanished;
   std::vector<Ioctls> failingIoctls;
 };

@@ -366,24 +366,32 @@ RawPath ReadPath(const YAML::Node& node, const std::string& where) {
   return raw;
 }
 
+// A list of paths, each alone (the fault's errno is EACCES) or as
+// {path, errno}.
+std::vector<FaultDescription::PathFault> PathFaults(const YAML::Node& node,
+                                                    const std::string& where) {
+  std::vector<FaultDescription::PathFault> faults;
+  for (const YAML::Node& entry : Sequence(node, where)) {
+    if (entry.IsScalar()) {
+      faults.push_back({AbsolutePath(entry, where), EACCES});
+      continue;
+    }
+    YamlFields fields(entry, where);
+    FaultDescription::PathFault fault{AbsolutePath(fields.Take("path", true), fields.Path("path")),
+                                      EACCES};
+    if (fields.Has("errno")) fault.error = ErrorNumber(fields.Take("errno"), fields.Path("errno"));
+    fields.Finish();
+    faults.push_back(fault);
+  }
+  return faults;
+}
+
 void ReadFaults(const YAML::Node& node, FaultDescription& faults) {
   YamlFields fields(node, "faults");
-  if (fields.Has("unlistable")) {
-    const std::string where = fields.Path("unlistable");
-    for (const YAML::Node& entry : Sequence(fields.Take("unlistable"), where)) {
-      if (entry.IsScalar()) {
-        faults.unlistable.push_back({AbsolutePath(entry, where), EACCES});
-        continue;
-      }
-      YamlFields listing(entry, where);
-      FaultDescription::Listing fault{
-          AbsolutePath(listing.Take("path", true), listing.Path("path")), EACCES};
-      if (listing.Has("errno"))
-        fault.error = ErrorNumber(listing.Take("errno"), listing.Path("errno"));
-      listing.Finish();
-      faults.unlistable.push_back(fault);
-    }
-  }
+  if (fields.Has("unlistable"))
+    faults.unlistable = PathFaults(fields.Take("unlistable"), fields.Path("unlistable"));
+  if (fields.Has("unopenable"))
+    faults.unopenable = PathFaults(fields.Take("unopenable"), fields.Path("unopenable"));
   if (fields.Has("vanished")) {
     const std::string where = fields.Path("vanished");
     for (const YAML::Node& entry : Sequence(fields.Take("vanished"), where))

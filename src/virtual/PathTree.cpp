@@ -184,6 +184,13 @@ int PathTree::SetListError(const std::string& path, int error) {
   return 0;
 }
 
+int PathTree::SetOpenError(const std::string& path, int error) {
+  const Lookup found = Resolve(path, true);
+  if (!found.node) return found.error;
+  found.node->openError = error;
+  return 0;
+}
+
 int PathTree::SetVanished(const std::string& path) {
   const Lookup found = Resolve(path, false);
   if (!found.node) return found.error;

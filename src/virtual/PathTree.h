@@ -33,6 +33,7 @@ struct PathNode {
 
   // Injected faults.
   int listError = 0;      // listing the directory fails with this errno
+  int openError = 0;      // opening the entry fails with this errno
   bool vanished = false;  // still listed by its directory, gone for everything else
 };
 
@@ -65,8 +66,10 @@ class PathTree {
   // Removes the entry itself (a link, not what it points to).
   int Remove(const std::string& path);
 
-  // Faults: listing fails with `error`; the entry stays listed but cannot be reached.
+  // Faults: listing fails with `error`; opening fails with `error`; the
+  // entry stays listed but cannot be reached.
   int SetListError(const std::string& path, int error);
+  int SetOpenError(const std::string& path, int error);
   int SetVanished(const std::string& path);
 
  private:

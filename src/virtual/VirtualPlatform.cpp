@@ -120,6 +120,7 @@ int VirtualPlatform::Open(const std::string& path, int flags) {
   std::lock_guard lock(mutex);
   const Lookup found = tree.Resolve(path, (flags & O_NOFOLLOW) == 0);
   if (!found.node) return Fail(found.error, -1);
+  if (found.node->openError != 0) return Fail(found.node->openError, -1);
   auto open = std::make_shared<OpenFile>();
   open->node = found.node;
   open->accessMode = flags & O_ACCMODE;
@@ -276,6 +277,11 @@ std::shared_ptr<CharDevice> VirtualPlatform::DeviceAt(const std::string& path) {
 int VirtualPlatform::DenyListing(const std::string& directory, int error) {
   std::lock_guard lock(mutex);
   return tree.SetListError(directory, error);
+}
+
+int VirtualPlatform::DenyOpening(const std::string& path, int error) {
+  std::lock_guard lock(mutex);
+  return tree.SetOpenError(path, error);
 }
 
 int VirtualPlatform::MakeVanish(const std::string& path) {

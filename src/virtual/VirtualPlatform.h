@@ -71,6 +71,9 @@ class VirtualPlatform : public platform::Platform {
   // --- faults -------------------------------------------------------------
   // Listing `directory` fails with `error` (EACCES: no read permission).
   int DenyListing(const std::string& directory, int error = EACCES);
+  // Opening `path` fails with `error` (EACCES: a node whose owner, group and
+  // mode leave this user out); its status and its directory entry stay.
+  int DenyOpening(const std::string& path, int error = EACCES);
   // The entry stays listed by its directory but cannot be reached (ENOENT),
   // as a node that disappears between readdir and open.
   int MakeVanish(const std::string& path);

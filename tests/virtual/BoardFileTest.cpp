@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "faults.failing-ioctls: /dev/null0"},
         BadBoard{
             "faults:\n  failing-ioctls:\n    - {device: /dev/video0, count: 1, errno: EWHAT}\n",
-            "unknown errno 'EWHAT'"}));
+            "unknown errno 'EWHAT'"},
+        BadBoard{"faults:\n  unopenable: [/dev/video9]\n", "faults.unopenable: /dev/video9"},
+        BadBoard{"faults:\n  unopenable: [{path: /dev/null, mode: 0600}]\n",
+                 "line 2: faults.unopenable: unknown key 'mode'"}));
 
 TEST(BoardFileTest, AMissingFileIsNamed) {
   std::string error;
@@ -264,6 +267,33 @@ faults:
   EXPECT_EQ(board->Ioctl(fd, VIDIOC_QUERYCAP, &capability), -1);
   EXPECT_EQ(errno, EBUSY);
   EXPECT_EQ(board->Ioctl(fd, VIDIOC_QUERYCAP, &capability), 0);
+}
+
+// A node the user may not open is still listed and its status readable, as
+// a video node of the video group is for a user outside it.
+TEST(BoardFileTest, UnopenableNodesAreListedButRefuseToOpen) {
+  std::string error;
+  auto board = LoadBoardText(R"(
+uvc-cameras:
+  - card: Locked
+  - card: Busy
+faults:
+  unopenable: [/dev/video0, {path: /dev/video2, errno: EBUSY}]
+)",
+                             error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  EXPECT_EQ(board->ListDirectory("/dev"),
+            (std::vector<std::string>{"video0", "video1", "video2", "video3"}));
+  EXPECT_EQ(board->Stat("/dev/video0").type, platform::PathType::CharDevice);
+  const std::pair<const char*, int> refusals[] = {{"/dev/video0", EACCES}, {"/dev/video2", EBUSY}};
+  for (const auto& [node, expected] : refusals) {
+    errno = 0;
+    EXPECT_EQ(board->Open(node, O_RDONLY), -1) << node;
+    EXPECT_EQ(errno, expected) << node;
+  }
+  const int metadata = board->Open("/dev/video1", O_RDWR);
+  EXPECT_GE(metadata, 0);
+  board->Close(metadata);
 }
 
 TEST(BoardFileTest, TheGeneratedBenchmarkBoardPutsCamerasBehindHubs) {
