@@ -3,7 +3,7 @@
 #include <orvanesdk/OxHeaders.h>
 
 #include "api/MakerKinds.h"
-#include "firmware/OxBootdataHeader.h"
+#include "formats/BootdataHeader.h"
 
 using ox::api::MakerKind;
 using ox::api::WithCameraOfKind;
@@ -47,10 +47,12 @@ int OxGetSensorFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& ve
     // A header that cannot be read is a failure, not an unknown version.
     if (headerVersion < 0) return headerVersion;
     if (headerVersion == 2) {
-      return VersionFromHeader(camera, OxGetBootdataHeaderV2, HeaderV2FirmwareVersion, version);
+      return VersionFromHeader(camera, OxGetBootdataHeaderV2, ox::formats::HeaderV2FirmwareVersion,
+                               version);
     }
     if (headerVersion == 3) {
-      return VersionFromHeader(camera, OxGetBootdataHeaderV3, HeaderV3FirmwareVersion, version);
+      return VersionFromHeader(camera, OxGetBootdataHeaderV3, ox::formats::HeaderV3FirmwareVersion,
+                               version);
     }
     return 0;
   });

@@ -19,16 +19,16 @@ class Span {
   template <size_t N>
   constexpr Span(T (&array)[N]) noexcept : data_(array), size_(N) {}
   // Any container that stores its elements contiguously (std::vector,
-  // std::array, ...). Only lvalues: a view of a temporary would dangle.
-  template <typename Container,
-            typename Element = std::remove_pointer_t<decltype(std::declval<Container&>().data())>,
-            typename = std::enable_if_t<std::is_convertible_v<Element (*)[], T (*)[]>>>
-  constexpr Span(Container& container) noexcept  // NOLINT(google-explicit-constructor)
+  // std::array, another Span). A view of constant elements may also be
+  // made of a temporary, as in Parse(ReadAll()): the temporary lasts as long
+  // as the call.
+  template <
+      typename Container,
+      typename Element = std::remove_pointer_t<decltype(std::declval<Container&>().data())>,
+      typename = std::enable_if_t<std::is_convertible_v<Element (*)[], T (*)[]> &&
+                                  (std::is_lvalue_reference_v<Container> || std::is_const_v<T>)>>
+  constexpr Span(Container&& container) noexcept  // NOLINT(google-explicit-constructor)
       : data_(container.data()), size_(container.size()) {}
-  // A view of mutable elements is also a view of constant ones.
-  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U (*)[], T (*)[]>>>
-  constexpr Span(const Span<U>& other) noexcept  // NOLINT(google-explicit-constructor)
-      : data_(other.data()), size_(other.size()) {}
 
   constexpr T* data() const noexcept { return data_; }
   constexpr size_t size() const noexcept { return size_; }

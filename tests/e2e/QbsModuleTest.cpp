@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "e2e/MakerBoard.h"
-#include "firmware/OxBootdataHeader.h"
+#include "formats/BootdataHeader.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -116,8 +116,9 @@ TEST_F(QbsModuleTest, HeaderAndSensorFirmwareVersion) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->HeaderVersion, 3);
   EXPECT_STREQ(reinterpret_cast<const char*>(header->ProductName), "QBS-AR0234");
-  EXPECT_EQ(uint16_t{header->FixChecksum}, HeaderV3FixChecksum(*header));  // packed field: copy it
-  EXPECT_EQ(uint16_t{header->TotalChecksum}, HeaderV3TotalChecksum(*header));
+  // Packed fields: copy them.
+  EXPECT_EQ(uint16_t{header->FixChecksum}, ox::formats::HeaderV3FixChecksum(*header));
+  EXPECT_EQ(uint16_t{header->TotalChecksum}, ox::formats::HeaderV3TotalChecksum(*header));
   EXPECT_EQ(std::memcmp(header.get(), Module(kQbs).Controller().Peek(0x4000, 125).data(), 125), 0);
 
   std::string version = "untouched";

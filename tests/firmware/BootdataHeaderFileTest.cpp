@@ -12,6 +12,10 @@
 
 namespace {
 
+// Every message names the entry point the caller called.
+const char* const kV3 = "OxGetBootdataHeaderV3FromFile";
+const char* const kV2 = "OxGetBootdataHeaderV2FromFile";
+
 std::string HeaderBytes(uint8_t version, size_t size, char fill) {
   std::string bytes(size, fill);
   bytes[0] = static_cast<char>(version);
@@ -45,6 +49,7 @@ TEST_F(HeaderFileTest, BareV3ImageGivesItsFirstBytes) {
   ASSERT_EQ(OxGetBootdataHeaderV3FromFile(dir.Write("boot.bin", image), header), 0);
   ASSERT_TRUE(header);
   EXPECT_EQ(std::memcmp(header.get(), image.data(), 125), 0);
+  EXPECT_TRUE(log.Logged("debug", kV3, "Valid OxHeaderV3 found")) << log.Text();
   EXPECT_FALSE(log.Contains("trying ZEPS format"));
 }
 
@@ -54,7 +59,8 @@ TEST_F(HeaderFileTest, FirmwareImageGivesTheHeaderAfterTheControlSection) {
   auto header = std::make_unique<OxHeaderV3>();
   ASSERT_EQ(OxGetBootdataHeaderV3FromFile(path, header), 0);
   EXPECT_EQ(std::memcmp(header.get(), bootdata.data(), 125), 0);
-  EXPECT_TRUE(log.Contains("Not a valid ZEPI OxHeaderV3, trying ZEPS format"));
+  EXPECT_TRUE(log.Logged("debug", kV3, "Not a valid ZEPI OxHeaderV3, trying ZEPS format"));
+  EXPECT_TRUE(log.Logged("debug", kV3, "Bin file version: 1.2.3.4")) << log.Text();
 }
 
 struct FailingFile {
@@ -79,7 +85,7 @@ TEST_F(HeaderFileTest, V3FilesThatHoldNoHeaderFail) {
     log.Clear();
     std::unique_ptr<OxHeaderV3> header;
     EXPECT_EQ(OxGetBootdataHeaderV3FromFile(dir.Write(c.name, c.content), header), -1) << c.name;
-    EXPECT_TRUE(log.Contains(c.message)) << c.name << ": " << log.Text();
+    EXPECT_TRUE(log.Logged("error", kV3, c.message)) << c.name << ": " << log.Text();
   }
 }
 
@@ -87,8 +93,7 @@ TEST_F(HeaderFileTest, WrongVersionInFirmwareImageIsNamed) {
   std::unique_ptr<OxHeaderV3> header;
   const std::string path = dir.Write("v2-inside", FirmwareImage(16, HeaderBytes(2, 125, 'B')));
   EXPECT_EQ(OxGetBootdataHeaderV3FromFile(path, header), -1);
-  EXPECT_TRUE(log.Contains("[warning] ")) << log.Text();
-  EXPECT_TRUE(log.Contains("Invalid header version: 2")) << log.Text();
+  EXPECT_TRUE(log.Logged("warning", kV3, "Invalid header version: 2")) << log.Text();
 }
 
 TEST_F(HeaderFileTest, MissingFileIsNamed) {
@@ -97,8 +102,17 @@ TEST_F(HeaderFileTest, MissingFileIsNamed) {
   const std::string path = dir.Path() + "/none.bin";
   EXPECT_EQ(OxGetBootdataHeaderV3FromFile(path, v3), -1);
   EXPECT_EQ(OxGetBootdataHeaderV2FromFile(path, v2), -1);
-  EXPECT_TRUE(log.Contains("Open Bootdata File Fail! binfile path=" + path));
+  EXPECT_TRUE(log.Logged("error", kV3, "Open Bootdata File Fail! binfile path=" + path));
+  EXPECT_TRUE(log.Logged("error", kV2, "Open Bootdata File Fail! binfile path=" + path));
   EXPECT_FALSE(v3);
+  EXPECT_FALSE(v2);
+}
+
+// A folder opens but gives no bytes: no header, and nothing read without end.
+TEST_F(HeaderFileTest, FolderHoldsNoHeader) {
+  std::unique_ptr<OxHeaderV3> header;
+  EXPECT_EQ(OxGetBootdataHeaderV3FromFile(dir.Path(), header), -1);
+  EXPECT_TRUE(log.Logged("error", kV3, "Failed to read header from file")) << log.Text();
 }
 
 TEST_F(HeaderFileTest, V2File) {
@@ -106,15 +120,15 @@ TEST_F(HeaderFileTest, V2File) {
   const std::string v2 = HeaderBytes(2, 144, 'C');
   EXPECT_EQ(OxGetBootdataHeaderV2FromFile(dir.Write("v2", v2), header), 0);
   EXPECT_EQ(std::memcmp(header.get(), v2.data(), 144), 0);
+  EXPECT_TRUE(log.Logged("debug", kV2, "Valid OxHeaderV2 found")) << log.Text();
 
   log.Clear();
   EXPECT_EQ(OxGetBootdataHeaderV2FromFile(dir.Write("v3", HeaderBytes(3, 144, 'C')), header), -1);
-  EXPECT_TRUE(log.Contains("[warning] ")) << log.Text();
-  EXPECT_TRUE(log.Contains("Invalid header version: 3"));
+  EXPECT_TRUE(log.Logged("warning", kV2, "Invalid header version: 3")) << log.Text();
 
   log.Clear();
   EXPECT_EQ(OxGetBootdataHeaderV2FromFile(dir.Write("short", v2.substr(0, 143)), header), -1);
-  EXPECT_TRUE(log.Contains("Failed to read header from file"));
+  EXPECT_TRUE(log.Logged("error", kV2, "Failed to read header from file"));
 }
 
 }  // namespace

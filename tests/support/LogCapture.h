@@ -30,6 +30,27 @@ class LogCapture {
   bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
   void Clear() { stream.str(""); }
 
+  // True when a message was logged at `level` ("error", "warning", "debug")
+  // from `function`, reading exactly `message` after its "[function][line] "
+  // prefix.
+  bool Logged(const std::string& level, const std::string& function,
+              const std::string& message) const {
+    const std::string head = "[" + level + "] [" + function + "][";
+    const std::string tail = "] " + message;
+    std::istringstream lines(Text());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+          line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+        continue;
+      }
+      const auto number = line.substr(head.size(), line.size() - head.size() - tail.size());
+      if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return true;
+      }
+    }
+    return false;
+  }
+
  private:
   void Detach() {
     if (!logger) return;

@@ -1,5 +1,5 @@
-// Checksums and firmware version text of the boot-data headers.
-#include "firmware/OxBootdataHeader.h"
+// Checksums and firmware version text of the boot-data header records.
+#include "formats/BootdataHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,12 @@
 
 namespace {
 
-uint8_t* Bytes(OxHeaderV3& header) {
-  return reinterpret_cast<uint8_t*>(&header);
-}
+using ox::formats::BytesOf;
+using ox::formats::HeaderV2FirmwareVersion;
+using ox::formats::HeaderV3FirmwareVersion;
+using ox::formats::HeaderV3FixChecksum;
+using ox::formats::HeaderV3TotalChecksum;
+using ox::formats::UpdateHeaderV3Checksums;
 
 TEST(BootdataHeader, ChecksumsSumTheirSectionsModulo65535) {
   OxHeaderV3 header{};
@@ -20,8 +23,8 @@ TEST(BootdataHeader, ChecksumsSumTheirSectionsModulo65535) {
   EXPECT_EQ(uint16_t{header.FixChecksum}, 25755);  // copies: the field is packed
   const uint32_t total = 101 * 0xFF + (25755 & 0xFF) + (25755 >> 8) + 20 * 0xFF;
   EXPECT_EQ(uint16_t{header.TotalChecksum}, total % 65535);
-  EXPECT_EQ(Bytes(header)[101], 25755 & 0xFF);  // stored little-endian
-  EXPECT_EQ(Bytes(header)[102], 25755 >> 8);
+  EXPECT_EQ(BytesOf(header)[101], 25755 & 0xFF);  // stored little-endian
+  EXPECT_EQ(BytesOf(header)[102], 25755 >> 8);
 }
 
 TEST(BootdataHeader, FixedChecksumLeavesTheRestOut) {
@@ -48,9 +51,9 @@ TEST(BootdataHeader, FirmwareVersionText) {
   v2.FirmwareVersion2 = 2;
   v2.FirmwareVersion3 = 30;
   EXPECT_EQ(HeaderV2FirmwareVersion(v2), "01.02.30");
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&v2)[67], 1);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&v2)[132], 2);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&v2)[133], 30);
+  EXPECT_EQ(BytesOf(v2)[67], 1);
+  EXPECT_EQ(BytesOf(v2)[132], 2);
+  EXPECT_EQ(BytesOf(v2)[133], 30);
 }
 
 }  // namespace
