@@ -14,12 +14,21 @@
 using ox::formats::HeaderV2Found;
 using ox::formats::HeaderV3Found;
 
+namespace {
+
+// The whole image file; a file that cannot be opened is reported in the
+// entry point's name.
+bool ReadImage(const OxCallSite& entryPoint, const std::string& path, std::vector<uint8_t>& image) {
+  if (ox::firmware::ReadImageFile(path, image)) return true;
+  OX_ERROR_AT(entryPoint, "Open Bootdata File Fail! binfile path={}", path);
+  return false;
+}
+
+}  // namespace
+
 int OxGetBootdataHeaderV3FromFile(std::string path, std::unique_ptr<OxHeaderV3>& header) {
   std::vector<uint8_t> image;
-  if (!ox::firmware::ReadImageFile(path, image)) {
-    OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
-    return -1;
-  }
+  if (!ReadImage(OX_CALL_SITE, path, image)) return -1;
   const ox::formats::HeaderV3Search search = ox::formats::FindHeaderV3(image);
   header = std::make_unique<OxHeaderV3>(search.header);
   if (search.found == HeaderV3Found::ImageTooShort) {
@@ -46,10 +55,7 @@ int OxGetBootdataHeaderV3FromFile(std::string path, std::unique_ptr<OxHeaderV3>&
 
 int OxGetBootdataHeaderV2FromFile(std::string path, std::unique_ptr<OxHeaderV2>& header) {
   std::vector<uint8_t> image;
-  if (!ox::firmware::ReadImageFile(path, image)) {
-    OX_ERROR("Open Bootdata File Fail! binfile path={}", path);
-    return -1;
-  }
+  if (!ReadImage(OX_CALL_SITE, path, image)) return -1;
   const ox::formats::HeaderV2Search search = ox::formats::FindHeaderV2(image);
   header = std::make_unique<OxHeaderV2>(search.header);
   switch (search.found) {
