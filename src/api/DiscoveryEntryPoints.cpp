@@ -4,12 +4,16 @@
 #include "api/EntryFrame.h"
 
 int OxDiscoverCameraDevices(std::vector<std::string>& names) {
-  names = ox::api::CameraManagerInstance().DiscoverCameraDevices();
-  return static_cast<int>(names.size());
+  return ox::api::Guarded(__func__, 0, [&] {
+    names = ox::api::CameraManagerInstance().DiscoverCameraDevices();
+    return static_cast<int>(names.size());
+  });
 }
 
 std::shared_ptr<OxCamera> OxInitialCameraDevice(int index) {
-  return ox::api::CameraManagerInstance().InitialCameraDevice(index);
+  return ox::api::Guarded(__func__, std::shared_ptr<OxCamera>(), [&] {
+    return ox::api::CameraManagerInstance().InitialCameraDevice(index);
+  });
 }
 
 int OxIsOrvaneCamera(std::shared_ptr<OxCamera> camera) {
@@ -23,17 +27,21 @@ int OxIsOrvaneCamera(std::shared_ptr<OxCamera> camera) {
 }
 
 int OxGetDevicePath(std::shared_ptr<OxCamera> camera, std::string& path) {
-  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { path = info.devicePath; });
+  return ox::api::WithRecord(__func__, camera,
+                             [&](const cameraInfo& info) { path = info.devicePath; });
 }
 
 int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name) {
-  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { name = info.deviceName; });
+  return ox::api::WithRecord(__func__, camera,
+                             [&](const cameraInfo& info) { name = info.deviceName; });
 }
 
 int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type) {
-  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { type = info.interfaceType; });
+  return ox::api::WithRecord(__func__, camera,
+                             [&](const cameraInfo& info) { type = info.interfaceType; });
 }
 
 int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera, OX_CAMERA_PRODUCT_TYPE& type) {
-  return ox::api::WithRecord(camera, [&](const cameraInfo& info) { type = info.productType; });
+  return ox::api::WithRecord(__func__, camera,
+                             [&](const cameraInfo& info) { type = info.productType; });
 }

@@ -3,6 +3,7 @@
 // back unchanged. Each entry point is one call of a helper below.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "camera/OxCamera.h"
@@ -12,25 +13,48 @@
 
 namespace ox::api {
 
+// Logs an exception that reached an entry point; never throws itself.
+void ReportEscapedException(const char* entryPoint, const char* what) noexcept;
+
+// Nothing thrown inside the library leaves an entry point: an exception (a
+// failed allocation, a device simulation's error, a parser's) is logged
+// under the entry point's name and answered with `failure`.
+template <typename Result, typename Body>
+Result Guarded(const char* entryPoint, Result failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    ReportEscapedException(entryPoint, error.what());
+  } catch (...) {
+    ReportEscapedException(entryPoint, "an exception of unknown type");
+  }
+  return failure;
+}
+
 // Entry points every camera answers: an empty handle is reported under the
-// entry point's name and answered with `emptyResult`.
+// entry point's name and answered with `failure`, as is an exception.
 template <typename Operation>
 int WithCamera(const char* entryPoint, const std::shared_ptr<OxCamera>& camera,
-               Operation&& operation, int emptyResult = -1) {
-  if (!camera) {
-    OX_ERROR_PLAIN("{}: Invalid Camera Pointer", entryPoint);
-    return emptyResult;
-  }
-  return operation(*camera);
+               Operation&& operation, int failure = -1) {
+  return Guarded(entryPoint, failure, [&] {
+    if (!camera) {
+      OX_ERROR_PLAIN("{}: Invalid Camera Pointer", entryPoint);
+      return failure;
+    }
+    return operation(*camera);
+  });
 }
 
 // Device queries read the camera's record and never touch the hardware; an
 // empty handle is -1 without a message.
 template <typename Operation>
-int WithRecord(const std::shared_ptr<OxCamera>& camera, Operation&& operation) {
-  if (!camera) return -1;
-  operation(camera->Info());
-  return 0;
+int WithRecord(const char* entryPoint, const std::shared_ptr<OxCamera>& camera,
+               Operation&& operation) {
+  return Guarded(entryPoint, -1, [&] {
+    if (!camera) return -1;
+    operation(camera->Info());
+    return 0;
+  });
 }
 
 // The cameras of one class (for example the maker's cameras).
