@@ -1,5 +1,6 @@
 # Installation: library with SONAME, public headers, oxcam, data files,
-# pkg-config file and CMake package.
+# pkg-config file and CMake package; the virtual board (component
+# "virtual") beside the library, where the library looks for it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,6 +9,9 @@ set(ORVANESDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaneSDK)
 install(TARGETS orvanesdk EXPORT OrvaneSDKTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET orvanesdk-virtual)
+  install(TARGETS orvanesdk-virtual LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT virtual)
+endif()
 install(TARGETS oxcam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY include/orvanesdk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 # The configuration reader looks for its files in <prefix>/share/orvanesdk.

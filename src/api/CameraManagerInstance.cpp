@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "log/OxLogger.h"
+#include "platform/Platform.h"
+
 namespace ox::api {
 namespace {
 
@@ -10,7 +13,9 @@ std::unique_ptr<OxCameraManager> camMgr;
 
 }  // namespace
 
-OxCameraManager& CameraManagerInstance() {
+OxCameraManager& CameraManagerInstance(const char* entryPoint) {
+  const std::string unavailable = platform::UnavailableReason();
+  if (!unavailable.empty()) OxLogger::m_logger->error("{}: {}", entryPoint, unavailable);
   std::lock_guard lock(camMgrMutex);
   if (!camMgr) camMgr = OxCameraManager::Create();
   return *camMgr;

@@ -6,6 +6,8 @@
 namespace ox::api {
 
 // The manager, created on first use (from any thread) and kept until exit.
-OxCameraManager& CameraManagerInstance();
+// When the platform reaches no device (the virtual board was asked for but
+// is not installed), the reason is logged under `entryPoint` on every call.
+OxCameraManager& CameraManagerInstance(const char* entryPoint);
 
 }  // namespace ox::api

@@ -4,15 +4,15 @@
 #include "api/EntryFrame.h"
 
 int OxDiscoverCameraDevices(std::vector<std::string>& names) {
-  return ox::api::Guarded(__func__, 0, [&] {
-    names = ox::api::CameraManagerInstance().DiscoverCameraDevices();
+  return ox::api::Guarded(__func__, 0, [&, entryPoint = __func__] {
+    names = ox::api::CameraManagerInstance(entryPoint).DiscoverCameraDevices();
     return static_cast<int>(names.size());
   });
 }
 
 std::shared_ptr<OxCamera> OxInitialCameraDevice(int index) {
-  return ox::api::Guarded(__func__, std::shared_ptr<OxCamera>(), [&] {
-    return ox::api::CameraManagerInstance().InitialCameraDevice(index);
+  return ox::api::Guarded(__func__, std::shared_ptr<OxCamera>(), [&, entryPoint = __func__] {
+    return ox::api::CameraManagerInstance(entryPoint).InitialCameraDevice(index);
   });
 }
 

@@ -128,15 +128,14 @@ class Platform {
 };
 
 // The process-wide platform, chosen on first use: the virtual board when
-// ORVANESDK_VIRTUAL_BOARD is set ("default" or a board file), Linux otherwise.
+// ORVANESDK_VIRTUAL_BOARD is set ("default" or a board file), loaded from
+// liborvanesdk-virtual.so beside the library; Linux otherwise.
 Platform& Current();
 
-// Builds the virtual board named by ORVANESDK_VIRTUAL_BOARD ("default" or a
-// board file). The virtual board registers it at load, which keeps this
-// layer free of it. It always returns a platform: a board that cannot be
-// loaded is reported on standard error and yields a board without devices.
-using VirtualPlatformFactory = std::unique_ptr<Platform> (*)(const std::string& board);
-void RegisterVirtualPlatformFactory(VirtualPlatformFactory factory);
+// Why the process-wide platform reaches no device, or "" when it does: the
+// virtual board was asked for but cannot be loaded, and every request fails
+// with ELIBACC. The entry points log it.
+std::string UnavailableReason();
 
 // Installs `platform` as the process-wide platform. Only for tests and tools
 // that must choose before the first call into the library; replacing a

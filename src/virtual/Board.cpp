@@ -9,13 +9,6 @@
 #include "virtual/DeviceStateStore.h"
 
 namespace ox::virt {
-namespace {
-
-// Registers the virtual board with the platform layer when the library loads.
-[[maybe_unused]] const bool registered =
-    (platform::RegisterVirtualPlatformFactory(&MakeBoardFromEnvironment), true);
-
-}  // namespace
 
 BoardOptions BoardOptions::FromEnvironment() {
   return BoardOptions{StateFolderFromEnvironment()};

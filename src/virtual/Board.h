@@ -39,7 +39,7 @@ std::unique_ptr<VirtualPlatform> LoadBoardText(
 
 // The board of ORVANESDK_VIRTUAL_BOARD: "default" or a board file. A board
 // file that cannot be loaded is reported on standard error and gives a
-// board without devices. Registered with the platform layer at load.
+// board without devices. What the library loads (virtual/EntryPoint.cpp).
 std::unique_ptr<platform::Platform> MakeBoardFromEnvironment(const std::string& board);
 
 // The built-in board's file: an i.MX 8M Plus board with a generic webcam

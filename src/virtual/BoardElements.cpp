@@ -4,48 +4,26 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
-#include <vector>
 
 #include "virtual/gst/OxVirtualSrc.h"
 
 namespace ox::virt {
 namespace {
 
-struct Registrars {
-  std::mutex mutex;
-  std::vector<ElementRegistrar> pending;
-};
-
-Registrars& registrars() {
-  static Registrars instance;
-  return instance;
-}
-
 // The platform sources and the board's element that takes each one's place.
 const std::map<std::string, std::string>& StandIns() {
-  static const std::map<std::string, std::string> table = {{"v4l2src", "oxvirtualsrc"}};
+  static const std::map<std::string, std::string> table = {{"v4l2src", kVirtualSourceFactory}};
   return table;
 }
 
 }  // namespace
 
-void AddElementRegistrar(ElementRegistrar registrar) {
-  std::lock_guard lock(registrars().mutex);
-  registrars().pending.push_back(registrar);
-}
-
-GstElement* MakeBoardElement(const std::string& factory, const std::string& name) {
+GstElement* MakeBoardElement(const std::string& factory, const std::string& name,
+                             platform::Platform& board) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  {
-    std::lock_guard lock(registrars().mutex);
-    for (ElementRegistrar registrar : registrars().pending) registrar();
-    registrars().pending.clear();
-  }
   const char* elementName = name.empty() ? nullptr : name.c_str();
   const auto standIn = StandIns().find(factory);
   if (standIn == StandIns().end()) return gst_element_factory_make(factory.c_str(), elementName);
-  // Called directly, so that a static link of the library keeps the source.
   RegisterVirtualSource();
 
   GstElementFactory* found = gst_element_factory_find(standIn->second.c_str());
@@ -56,6 +34,7 @@ GstElement* MakeBoardElement(const std::string& factory, const std::string& name
   }
   GstElement* element = gst_element_factory_create(found, elementName);
   gst_object_unref(found);
+  if (element) SetSourceBoard(element, board);
   return element;
 }
 

@@ -237,7 +237,7 @@ std::chrono::nanoseconds VirtualPlatform::MonotonicNow() {
 }
 
 GstElement* VirtualPlatform::MakeElement(const std::string& factory, const std::string& name) {
-  return MakeBoardElement(factory, name);
+  return MakeBoardElement(factory, name, *this);
 }
 
 int VirtualPlatform::AddDirectory(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -75,6 +76,30 @@ TEST(Oxcam, StateFolderCarriesASetIntoTheNextRun) {
   // Without the folder every run starts from the board.
   run = RunOxcam(OnVirtualBoard({"get", "0", "brightness"}));
   EXPECT_EQ(run.out, "brightness = 0\n");
+}
+
+// A board image without the virtual board: the library beside which there is
+// no liborvanesdk-virtual.so says why on every entry point and finds no
+// camera, real or virtual.
+TEST(Oxcam, VirtualBoardThatIsNotInstalledIsReported) {
+  TempDir libraries;
+  std::filesystem::create_symlink(ORVANESDK_LIBRARY_PATH,
+                                  libraries.Path() + "/" + ORVANESDK_LIBRARY_SONAME);
+  const char* saved = std::getenv("LD_LIBRARY_PATH");
+  const std::string previous = saved ? saved : "";
+  setenv("LD_LIBRARY_PATH", libraries.Path().c_str(), 1);
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"info", "0"}));
+  if (saved) {
+    setenv("LD_LIBRARY_PATH", previous.c_str(), 1);
+  } else {
+    unsetenv("LD_LIBRARY_PATH");
+  }
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find("OxDiscoverCameraDevices: virtual board not installed: "
+                         "liborvanesdk-virtual.so ("),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("no camera with index 0 (0 found)"), std::string::npos) << run.err;
 }
 
 struct Refusal {

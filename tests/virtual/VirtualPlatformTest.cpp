@@ -1,9 +1,7 @@
-// What the virtual board does besides files and devices: time, GStreamer
-// elements, and being chosen by the environment.
+// What the virtual board does besides files and devices: time and GStreamer
+// elements.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "platform/Platform.h"
 #include "virtual/Board.h"
@@ -36,14 +34,6 @@ TEST(VirtualPlatformTest, TheBoardsSourceStandsInForV4l2src) {
   ASSERT_NE(sink, nullptr);
   gst_object_unref(gst_object_ref_sink(sink));
   EXPECT_EQ(board.MakeElement("no-such-element", "x"), nullptr);
-}
-
-TEST(VirtualPlatformTest, TheEnvironmentChoosesTheBuiltInBoard) {
-  ::setenv("ORVANESDK_VIRTUAL_BOARD", "default", 1);
-  ::unsetenv("ORVANESDK_VIRTUAL_STATE");
-  platform::Platform& current = platform::Current();
-  EXPECT_TRUE(current.IsVirtual());
-  EXPECT_EQ(current.ReadFile("/sys/class/video4linux/video4/name"), "QBI camera\n");
 }
 
 }  // namespace

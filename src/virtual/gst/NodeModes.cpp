@@ -45,27 +45,26 @@ GstStructure* StructureOf(const PixelFormat& format) {
 
 }  // namespace
 
-std::vector<NodeMode> ReadNodeModes(int fd) {
-  auto& platform = ox::platform::Current();
+std::vector<NodeMode> ReadNodeModes(platform::Platform& board, int fd) {
   std::vector<NodeMode> modes;
   v4l2_capability capability{};
-  if (platform.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return modes;
+  if (board.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return modes;
   const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
                                                                          : capability.capabilities;
   if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) return modes;
 
   v4l2_fmtdesc description{};
   description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  for (; platform.Ioctl(fd, VIDIOC_ENUM_FMT, &description) == 0; ++description.index) {
+  for (; board.Ioctl(fd, VIDIOC_ENUM_FMT, &description) == 0; ++description.index) {
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;
-    for (; platform.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+    for (; board.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
       if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) break;
       v4l2_frmivalenum interval{};
       interval.pixel_format = description.pixelformat;
       interval.width = size.discrete.width;
       interval.height = size.discrete.height;
-      for (; platform.Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
+      for (; board.Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
         if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
         if (interval.discrete.numerator == 0 || interval.discrete.denominator == 0) continue;
         // A frame interval is the inverse of the frame rate.

@@ -1,12 +1,14 @@
 // The video modes a V4L2 capture node offers, read the way any V4L2 client
 // reads them: VIDIOC_ENUM_FMT, VIDIOC_ENUM_FRAMESIZES and
-// VIDIOC_ENUM_FRAMEINTERVALS through the platform.
+// VIDIOC_ENUM_FRAMEINTERVALS on the board.
 #pragma once
 
 #include <gst/gst.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/Platform.h"
 
 namespace ox::virt {
 
@@ -18,9 +20,9 @@ struct NodeMode {
   uint32_t rateDenominator = 1;
 };
 
-// Every discrete mode of the node open as `fd`, in the driver's order.
-// Empty when the node is not a video capture node.
-std::vector<NodeMode> ReadNodeModes(int fd);
+// Every discrete mode of the node open as `fd` on `board`, in the driver's
+// order. Empty when the node is not a video capture node.
+std::vector<NodeMode> ReadNodeModes(platform::Platform& board, int fd);
 
 // The caps of one mode; nullptr for a pixel format GStreamer has no caps for.
 GstCaps* CapsOfMode(const NodeMode& mode);

@@ -11,10 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/UniqueFd.h"
 #include "virtual/gst/FrameFaults.h"
 #include "virtual/gst/JpegEncoder.h"
 #include "virtual/gst/NodeModes.h"
@@ -26,15 +26,48 @@ namespace {
 constexpr const char* kDefaultDevice = "/dev/video0";
 
 struct Settings {
+  platform::Platform* board = nullptr;  // where the node is, once given
   std::string device = kDefaultDevice;
   bool live = true;
   guint corruptEvery = 0;
 };
 
+// A node open on its board, closed there when it goes.
+class BoardNode {
+ public:
+  BoardNode() = default;
+  BoardNode(platform::Platform& board, int fd) : board(&board), fd(fd) {}
+  BoardNode(BoardNode&& other) noexcept : board(other.board), fd(std::exchange(other.fd, -1)) {}
+  BoardNode& operator=(BoardNode&& other) noexcept {
+    if (this != &other) {
+      Close();
+      board = other.board;
+      fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+  }
+  BoardNode(const BoardNode&) = delete;
+  BoardNode& operator=(const BoardNode&) = delete;
+  ~BoardNode() { Close(); }
+
+  bool IsOpen() const { return fd >= 0; }
+  int Fd() const { return fd; }
+  platform::Platform& Board() const { return *board; }
+
+ private:
+  void Close() {
+    if (fd >= 0) board->Close(fd);
+    fd = -1;
+  }
+
+  platform::Platform* board = nullptr;
+  int fd = -1;
+};
+
 // The node while the element is at least READY, and the mode it streams
 // once caps are set.
 struct Stream {
-  ox::platform::UniqueFd node;
+  BoardNode node;
   std::vector<NodeMode> modes;
   GstVideoInfo raw{};  // the painted frames (I420 under an MJPG mode)
   std::unique_ptr<TestPicture> picture;
@@ -109,19 +142,23 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
 bool OpenNode(OxVirtualSrc* self) {
   Private& priv = self->priv;
   std::lock_guard lock(priv.mutex);
-  auto& platform = ox::platform::Current();
-  ox::platform::UniqueFd node(platform.Open(priv.settings.device, O_RDWR));
-  if (!node.isValid()) {
-    GST_ELEMENT_ERROR(
-        self, RESOURCE, OPEN_READ_WRITE,
-        ("Could not open device '%s' for reading and writing.", priv.settings.device.c_str()),
-        ("%s", g_strerror(errno)));
+  const char* device = priv.settings.device.c_str();
+  if (!priv.settings.board) {
+    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
+                      ("No virtual board to open device '%s' on.", device), (nullptr));
     return false;
   }
-  priv.stream.modes = ReadNodeModes(node.get());
+  platform::Platform& board = *priv.settings.board;
+  BoardNode node(board, board.Open(priv.settings.device, O_RDWR));
+  if (!node.IsOpen()) {
+    GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ_WRITE,
+                      ("Could not open device '%s' for reading and writing.", device),
+                      ("%s", g_strerror(errno)));
+    return false;
+  }
+  priv.stream.modes = ReadNodeModes(board, node.Fd());
   if (priv.stream.modes.empty()) {
-    GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
-                      ("Device '%s' is not a capture device.", priv.settings.device.c_str()),
+    GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Device '%s' is not a capture device.", device),
                       (nullptr));
     return false;
   }
@@ -153,7 +190,7 @@ GstCaps* GetCaps(GstBaseSrc* source, GstCaps* filter) {
   GstCaps* caps = nullptr;
   {
     std::lock_guard lock(priv.mutex);
-    if (!priv.stream.node.isValid()) {
+    if (!priv.stream.node.IsOpen()) {
       caps = gst_pad_get_pad_template_caps(GST_BASE_SRC_PAD(source));
     } else {
       caps = gst_caps_new_empty();
@@ -182,15 +219,15 @@ const NodeMode* FindMode(const Stream& stream, GstCaps* caps) {
 // frame period. The driver may adjust what it is asked for; anything but
 // the mode itself is a negotiation failure.
 bool ConfigureNode(OxVirtualSrc* self, const NodeMode& mode) {
-  auto& platform = ox::platform::Current();
-  const int fd = self->priv.stream.node.get();
+  platform::Platform& board = self->priv.stream.node.Board();
+  const int fd = self->priv.stream.node.Fd();
   v4l2_format format{};
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   format.fmt.pix.pixelformat = mode.fourcc;
   format.fmt.pix.width = mode.width;
   format.fmt.pix.height = mode.height;
   format.fmt.pix.field = V4L2_FIELD_NONE;
-  if (platform.Ioctl(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != mode.fourcc ||
+  if (board.Ioctl(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != mode.fourcc ||
       format.fmt.pix.width != mode.width || format.fmt.pix.height != mode.height) {
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
                       ("Device '%s' does not accept %ux%u.", self->priv.settings.device.c_str(),
@@ -201,7 +238,7 @@ bool ConfigureNode(OxVirtualSrc* self, const NodeMode& mode) {
   v4l2_streamparm parameters{};
   parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   parameters.parm.capture.timeperframe = {mode.rateDenominator, mode.rateNumerator};
-  if (platform.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0) {
+  if (board.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0) {
     GST_ELEMENT_ERROR(
         self, RESOURCE, SETTINGS,
         ("Device '%s' does not accept %u/%u frames per second.", self->priv.settings.device.c_str(),
@@ -440,6 +477,14 @@ bool RegisterVirtualSource() {
                                       ox_virtual_src_get_type());
   });
   return registered;
+}
+
+bool SetSourceBoard(GstElement* source, platform::Platform& board) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(source, ox_virtual_src_get_type())) return false;
+  Private& priv = PrivateOf(source);
+  std::lock_guard lock(priv.mutex);
+  priv.settings.board = &board;
+  return true;
 }
 
 }  // namespace ox::virt

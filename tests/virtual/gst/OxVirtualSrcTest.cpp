@@ -43,8 +43,8 @@ uvc-cameras:
       - {fourcc: MJPG, frames: [{size: 64x48, fps: [30]}]}
 )";
 
-// A pipeline "<source> ! <rest> ! appsink name=sink" that is torn down with
-// the object.
+// A pipeline "<source> ! <rest> ! appsink name=sink" on the installed board,
+// torn down with the object.
 class Pipeline {
  public:
   explicit Pipeline(const std::string& description) {
@@ -54,7 +54,17 @@ class Pipeline {
       parseError = error->message;
       g_error_free(error);
     }
-    if (pipeline) sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    if (!pipeline) return;
+    sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstIterator* sources =
+        gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), kVirtualSourceFactory);
+    gst_iterator_foreach(
+        sources,
+        [](const GValue* source, gpointer) {
+          SetSourceBoard(GST_ELEMENT(g_value_get_object(source)), platform::Current());
+        },
+        nullptr);
+    gst_iterator_free(sources);
   }
   ~Pipeline() {
     if (sink) gst_object_unref(sink);
@@ -190,12 +200,25 @@ TEST_F(OxVirtualSrcTest, MissingNodeCannotBeOpened) {
   EXPECT_NE(pipeline.Error().find("/dev/video9"), std::string::npos);
 }
 
+// A source made by name has no board to open its node on until it is given
+// one, as a v4l2src without a kernel would.
+TEST_F(OxVirtualSrcTest, SourceWithoutABoardCannotStart) {
+  g_autoptr(GstElement) source = gst_element_factory_make("oxvirtualsrc", nullptr);
+  ASSERT_NE(source, nullptr);
+  gst_object_ref_sink(source);
+  EXPECT_EQ(gst_element_set_state(source, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+  ASSERT_TRUE(SetSourceBoard(source, platform::Current()));
+  EXPECT_EQ(gst_element_set_state(source, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+  gst_element_set_state(source, GST_STATE_NULL);
+}
+
 // The node offers its own modes once the source has opened it, and every
 // mode a V4L2 source can have before.
 TEST_F(OxVirtualSrcTest, OffersTheNodesModesOnceOpen) {
   g_autoptr(GstElement) source = gst_element_factory_make("oxvirtualsrc", nullptr);
   ASSERT_NE(source, nullptr);
   gst_object_ref_sink(source);
+  ASSERT_TRUE(SetSourceBoard(source, platform::Current()));
   g_object_set(source, "device", kNode, nullptr);
   g_autoptr(GstPad) pad = gst_element_get_static_pad(source, "src");
   g_autoptr(GstCaps) closed = gst_pad_query_caps(pad, nullptr);
