@@ -2,9 +2,15 @@
 
 namespace ox::api {
 
-void ReportEscapedException(const char* entryPoint, const char* what) noexcept {
+void ReportEscapedException(const char* entryPoint) noexcept {
   try {
-    OX_ERROR_PLAIN("{}: internal error: {}", entryPoint, what);
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      OX_ERROR_PLAIN("{}: internal error: {}", entryPoint, error.what());
+    } catch (...) {
+      OX_ERROR_PLAIN("{}: internal error: an exception of unknown type", entryPoint);
+    }
   } catch (...) {
     // The logger itself failed (no memory left): the result code still
     // tells the caller.

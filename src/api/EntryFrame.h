@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "camera/OxCamera.h"
 #include "camera/OxGenericCamera.h"
@@ -13,22 +14,27 @@
 
 namespace ox::api {
 
-// Logs an exception that reached an entry point; never throws itself.
-void ReportEscapedException(const char* entryPoint, const char* what) noexcept;
-
 // Nothing thrown inside the library leaves an entry point: an exception (a
 // failed allocation, a device simulation's error, a parser's) is logged
-// under the entry point's name and answered with `failure`.
+// under the entry point's name and answered with the entry point's failure.
+
+// Inside a catch block: logs the exception being handled; never throws.
+void ReportEscapedException(const char* entryPoint) noexcept;
+
+// The same, for a function try block: returns `failure`.
+template <typename Result>
+Result EscapedExceptionResult(const char* entryPoint, Result failure) noexcept {
+  ReportEscapedException(entryPoint);
+  return failure;
+}
+
 template <typename Result, typename Body>
 Result Guarded(const char* entryPoint, Result failure, Body&& body) noexcept {
   try {
     return body();
-  } catch (const std::exception& error) {
-    ReportEscapedException(entryPoint, error.what());
   } catch (...) {
-    ReportEscapedException(entryPoint, "an exception of unknown type");
+    return EscapedExceptionResult(entryPoint, std::move(failure));
   }
-  return failure;
 }
 
 // Entry points every camera answers: an empty handle is reported under the

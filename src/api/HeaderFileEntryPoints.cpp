@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/EntryFrame.h"
 #include "firmware/ImageFile.h"
 #include "formats/BootdataHeader.h"
 #include "log/OxLogger.h"
@@ -26,7 +27,8 @@ bool ReadImage(const OxCallSite& entryPoint, const std::string& path, std::vecto
 
 }  // namespace
 
-int OxGetBootdataHeaderV3FromFile(std::string path, std::unique_ptr<OxHeaderV3>& header) {
+// Function try blocks keep the entry point's own name in its messages.
+int OxGetBootdataHeaderV3FromFile(std::string path, std::unique_ptr<OxHeaderV3>& header) try {
   std::vector<uint8_t> image;
   if (!ReadImage(OX_CALL_SITE, path, image)) return -1;
   const ox::formats::HeaderV3Search search = ox::formats::FindHeaderV3(image);
@@ -51,9 +53,11 @@ int OxGetBootdataHeaderV3FromFile(std::string path, std::unique_ptr<OxHeaderV3>&
     return -1;
   }
   return 0;
+} catch (...) {
+  return ox::api::EscapedExceptionResult(__func__, -1);
 }
 
-int OxGetBootdataHeaderV2FromFile(std::string path, std::unique_ptr<OxHeaderV2>& header) {
+int OxGetBootdataHeaderV2FromFile(std::string path, std::unique_ptr<OxHeaderV2>& header) try {
   std::vector<uint8_t> image;
   if (!ReadImage(OX_CALL_SITE, path, image)) return -1;
   const ox::formats::HeaderV2Search search = ox::formats::FindHeaderV2(image);
@@ -66,4 +70,6 @@ int OxGetBootdataHeaderV2FromFile(std::string path, std::unique_ptr<OxHeaderV2>&
     case HeaderV2Found::InBareImage: OX_DEBUG("Valid OxHeaderV2 found"); return 0;
   }
   return -1;
+} catch (...) {
+  return ox::api::EscapedExceptionResult(__func__, -1);
 }
