@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Names.h"
+#include "Text.h"
 
 namespace oxcam {
 namespace {
@@ -25,11 +26,6 @@ struct SampleUnref {
 };
 using ElementPtr = std::unique_ptr<GstElement, GstUnref<GstElement>>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // Writes a file beside `path` and renames it over `path` only once it is
 // complete, so that a full disk or a killed capture never leaves a cut

@@ -1,4 +1,5 @@
 // oxcam: list, inspect and control cameras through OrvaneSDK.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "Arguments.h"
 #include "Cli.h"
 #include "Output.h"
 
@@ -71,8 +73,16 @@ static int Run(int argc, char** argv) {
     oxcam::SetLibraryLogLevel(kLogLevels.at(logLevel));
   });
 
+  // Every message of a command line that does not parse starts as oxcam's
+  // own messages do.
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("oxcam: ") + error.what() + "\nRun with --help for more information.\n";
+  });
+
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = oxcam::ReadArguments(argc, argv);
+    std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     if (app.get_subcommands().empty() && !app.remaining().empty()) {
       std::fprintf(stderr, "oxcam: unknown command '%s'\nRun with --help for more information.\n",
