@@ -72,6 +72,16 @@ size_t RawFrameSize(const OxFormat& mode) {
   }
 }
 
+// Frames that arrive over `span`, from the first to the last, come at this
+// rate. The first frame may have waited for the pull, so one interval says
+// little: it takes three frames or more.
+std::optional<double> ReceivedRate(int frames, std::chrono::steady_clock::duration span) {
+  constexpr int kFewestFrames = 3;
+  const double seconds = std::chrono::duration<double>(span).count();
+  if (frames < kFewestFrames || seconds <= 0) return std::nullopt;
+  return (frames - 1) / seconds;
+}
+
 // Pulls one frame into `frame`, growing it when the camera says it is too small.
 int PullFrame(const OpenCamera& camera, std::vector<uint8_t>& frame) {
   constexpr uint16_t kTimeoutMs = 3000;
@@ -132,12 +142,13 @@ void Capture(const CaptureArguments& arguments) {
   }
   OxStopStreaming(camera.handle());
 
-  const double seconds = std::chrono::duration<double>(last - first).count();
-  if (delivered > 1 && seconds > 0) {
-    Print("Received %d frames (%d corrupted dropped): %.1f frames per second\n", delivered,
-          corrupted, (delivered - 1) / seconds);
+  const std::optional<double> rate = ReceivedRate(delivered, last - first);
+  Print("Received %d frame%s (%d corrupted dropped): ", delivered, delivered == 1 ? "" : "s",
+        corrupted);
+  if (rate) {
+    Print("%.1f frames per second\n", *rate);
   } else {
-    Print("Received %d frame (%d corrupted dropped)\n", delivered, corrupted);
+    Print("too few frames to measure the rate\n");
   }
   if (!saveError.empty()) throw CommandError{kFailure, saveError};
   if (output->numbered()) {

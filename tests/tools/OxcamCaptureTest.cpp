@@ -1,0 +1,102 @@
+// oxcam capture on the built-in virtual board: the mode it picks, the rate
+// it reports and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/RunOxcam.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class OxcamCapture : public ::testing::Test {
+ protected:
+  // Captures into `name` below a fresh folder and returns the file's bytes.
+  std::string Capture(std::vector<std::string> options, const std::string& name) {
+    const std::string path = folder.Path() + "/" + name;
+    options.insert(options.begin(), {"capture", "/dev/video2", "--count", "2"});
+    options.insert(options.end(), {"--output", path});
+    const OxcamRun run = RunOxcam(OnVirtualBoard(options));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Received 2 frames"), std::string::npos) << run.out;
+    return folder.Read(name);
+  }
+
+  TempDir folder;
+};
+
+TEST_F(OxcamCapture, PngIsAnImageAPersonCanOpen) {
+  const std::string png = Capture({}, "frame.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(OxcamCapture, RawIsTheFrameAsDelivered) {
+  const std::string raw = Capture({"--format", "UYVY", "--size", "640x480"}, "frame.raw");
+  EXPECT_EQ(raw.size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, NumberedOutputKeepsEveryFrame) {
+  Capture({"--format", "UYVY"}, "f-%03d.raw");
+  EXPECT_EQ(folder.Read("f-000.raw").size(), 640u * 480u * 2u);
+  EXPECT_EQ(folder.Read("f-001.raw").size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, DoublePercentIsALiteralPercentSign) {
+  const std::string raw = Capture({"--format", "UYVY"}, "100%%.raw");
+  EXPECT_EQ(raw.size(), 0u);  // no file of that literal name
+  EXPECT_EQ(folder.Read("100%.raw").size(), 640u * 480u * 2u);
+}
+
+TEST_F(OxcamCapture, ATargetThatCannotBeReplacedKeepsItsContentAndLeavesNoPartialFile) {
+  // A folder in the target's place: the finished frame cannot be renamed
+  // over it, and nothing else may be left behind.
+  ASSERT_EQ(mkdir((folder.Path() + "/frame.raw").c_str(), 0700), 0);
+  const OxcamRun run = RunOxcam(
+      OnVirtualBoard({"capture", "/dev/video2", "--output", folder.Path() + "/frame.raw"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot write " + folder.Path() + "/frame.raw"), std::string::npos)
+      << run.err;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(OxcamCapture, JpgOfMjpgIsTheCamerasJpeg) {
+  const std::string jpeg = Capture({"--format", "MJPG"}, "frame.jpg");
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+}
+
+struct RateCase {
+  const char* count;
+  const char* report;  // after "Received N frame(s) (0 corrupted dropped): "
+};
+
+class OxcamRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(OxcamRate, IsMeasuredOverThreeFramesOrMore) {
+  const OxcamRun run = RunOxcam(
+      OnVirtualBoard({"capture", "/dev/video2", "--fps", "60", "--count", GetParam().count}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string received = "(0 corrupted dropped): ";
+  const size_t report = run.out.find(received);
+  ASSERT_NE(report, std::string::npos) << run.out;
+  const std::string rate = run.out.substr(report + received.size());
+  EXPECT_TRUE(std::regex_match(rate, std::regex(GetParam().report))) << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, OxcamRate,
+                         ::testing::Values(RateCase{"1", "too few frames to measure the rate\n"},
+                                           RateCase{"2", "too few frames to measure the rate\n"},
+                                           RateCase{"3", "[0-9]+\\.[0-9] frames per second\n"}));
+
+}  // namespace
