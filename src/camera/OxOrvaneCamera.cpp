@@ -5,7 +5,12 @@ OxOrvaneCamera::OxOrvaneCamera(const cameraInfo& info) : OxGenericCamera(info) {
 OxOrvaneCamera::~OxOrvaneCamera() = default;
 
 int OxOrvaneCamera::NotProvided() {
-  baseBodyReached = true;
+  lastRefusal = Refusal::NotProvided;
+  return -1;
+}
+
+int OxOrvaneCamera::RefuseAsCrossingPartner() {
+  lastRefusal = Refusal::CrossesPartner;
   return -1;
 }
 

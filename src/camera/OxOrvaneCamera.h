@@ -159,8 +159,14 @@ class OxOrvaneCamera : public OxGenericCamera {
   int GetISPImageProcessingRange(OX_ISP_IMAGE_PROPERTIES prop, int& min, int& max, int& step,
                                  int& def);
   // Writes every property's default, in an order that satisfies the
-  // families' cross-checks; always 0.
+  // families' cross-checks. A default refused only because it would cross
+  // its partner setting is written again once the partner has its own;
+  // -1 when any default could not be written (each is logged by PropID).
   int SetISPImageProcessingDefault();
+
+  // Called by a setter that refuses a value only because it would cross
+  // its partner setting (the eHDR pairs); returns -1, the setter's result.
+  int RefuseAsCrossingPartner();
 
   bool IsEHDRSupported() const;
   // Size and pixel format ("UYVY", "MJPG" or "Unknown") the sensor delivers.
@@ -183,8 +189,13 @@ class OxOrvaneCamera : public OxGenericCamera {
   int SetISPImageProcessingPrivate(OX_ISP_IMAGE_PROPERTIES prop, ISPPropertyRange range, int value);
   int GetISPImageProcessingPrivate(OX_ISP_IMAGE_PROPERTIES prop, ISPPropertyRange range, int& value,
                                    int& autoFlag);
+  // Writes the default of `prop` (its range's, the flip read at open for
+  // OX_ISP_FLIP), noting in `lastRefusal` why a refusal came.
+  int WriteDefault(OX_ISP_IMAGE_PROPERTIES prop);
 
-  // Set by NotProvided(): tells the property layer that the accessor it
-  // called is the base body, i.e. the family lacks it.
-  bool baseBodyReached = false;
+  // Why the last accessor the property layer called refused, where the
+  // layer acts on the reason: the family lacks the accessor (the base body
+  // answered), or the value would cross its partner setting.
+  enum class Refusal { None, NotProvided, CrossesPartner };
+  Refusal lastRefusal = Refusal::None;
 };

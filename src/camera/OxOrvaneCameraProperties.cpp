@@ -66,45 +66,6 @@ const std::array<Accessor, 29> kAccessors = {
 #undef OX_INTEGER
 #undef OX_REAL
 
-// eHDR first and the automatic modes last: several families check one
-// value against another, and an automatic mode goes on after its manual
-// values are in place.
-constexpr std::array<OX_ISP_IMAGE_PROPERTIES, 29> kDefaultOrder = {
-    OX_ISP_EHDR_ATM_MAX,
-    OX_ISP_EHDR_ATM_WEIGHT,
-    OX_ISP_EHDR_RATIO_MAX,
-    OX_ISP_EHDR_RATIO_MIN,
-    OX_ISP_EHDR_EXPOSURE_MAX_NUMBER,
-    OX_ISP_EHDR_EXPOSURE_MIN_NUMBER,
-    OX_ISP_EHDR_MODE,
-    OX_ISP_TRIGGER_MODE,
-    OX_ISP_FLIP,
-    OX_ISP_SPECIAL_EFFECT,
-    OX_ISP_GAMMA,
-    OX_ISP_TILT,
-    OX_ISP_PAN,
-    OX_ISP_DIGITAL_ZOOM,
-    OX_ISP_JPEG_QUALITY,
-    OX_ISP_FLICK_MODE,
-    OX_ISP_DENOISE,
-    OX_ISP_SHARPNESS,
-    OX_ISP_SATURATION,
-    OX_ISP_CONTRAST,
-    OX_ISP_BRIGHTNESS,
-    OX_ISP_BACKLIGHT_COMPENSATION,
-    OX_ISP_WHITE_BALANCE_TEMPERATURE,
-    OX_ISP_WHITE_BALANCE_MODE,
-    OX_ISP_GAIN,
-    OX_ISP_EXPOSURE_MAX_TIME,
-    OX_ISP_EXPOSURE_MIN_TIME,
-    OX_ISP_EXPOSURE_TIME,
-    OX_ISP_EXPOSURE_MODE,
-};
-
-bool IsEHDRProperty(OX_ISP_IMAGE_PROPERTIES prop) {
-  return prop >= OX_ISP_EHDR_MODE && prop <= OX_ISP_EHDR_ATM_MAX;
-}
-
 double AsDouble(const ISPPropertyRange::Value& value) {
   return std::visit([](auto number) { return static_cast<double>(number); }, value);
 }
@@ -148,9 +109,9 @@ int OxOrvaneCamera::GetISPImageProcessingPrivate(OX_ISP_IMAGE_PROPERTIES prop,
   }
   const auto& real = std::get<RealAccessor>(*accessor);
   double device = 0.0;
-  baseBodyReached = false;
+  lastRefusal = Refusal::None;
   const int result = (this->*real.get)(device, autoFlag);
-  if (baseBodyReached) {
+  if (lastRefusal == Refusal::NotProvided) {
     value = 0;
     return -1;
   }
@@ -198,28 +159,6 @@ int OxOrvaneCamera::GetISPImageProcessingRange(OX_ISP_IMAGE_PROPERTIES prop, int
     int minTime = 0;
     if (GetISPExposureRange(Info().deviceName, maxTime, minTime) == 0) {
       def = prop == OX_ISP_EXPOSURE_MAX_TIME ? maxTime : minTime;
-    }
-  }
-  return 0;
-}
-
-int OxOrvaneCamera::SetISPImageProcessingDefault() {
-  OX_TRACE("SetISPImageProcessingDefault");
-  const bool usb = Info().interfaceType == OX_CAMERA_INTERFACE_USB;
-  const bool eHDR = IsEHDRSupported();
-  for (const auto prop : kDefaultOrder) {
-    if (prop == OX_ISP_JPEG_QUALITY && !usb) continue;
-    if (prop == OX_ISP_TRIGGER_MODE && usb) continue;
-    if (IsEHDRProperty(prop) && !eHDR) continue;
-    int value = defaultFlip;
-    if (prop != OX_ISP_FLIP) {
-      int min = 0;
-      int max = 0;
-      int step = 0;
-      GetISPImageProcessingRange(prop, min, max, step, value);
-    }
-    if (SetISPImageProcessing(prop, value) != 0) {
-      OX_ERROR_PLAIN("SetISPImageProcessingDefault failed: PropID: {}", static_cast<int>(prop));
     }
   }
   return 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <orvanesdk/OrvaneSDK.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,11 @@ class RecordingFamily : public OxOrvaneCamera {
 #define RECORD_SETTER(Name, Type)                            \
   int Set##Name(Type value) override {                       \
     calls.push_back(#Name + std::string("=") + Text(value)); \
-    return failing == #Name ? -1 : 0;                        \
+    if (crossing.count(#Name)) {                             \
+      crossing.erase(crossing.find(#Name));                  \
+      return RefuseAsCrossingPartner();                      \
+    }                                                        \
+    return failing.count(#Name) ? -1 : 0;                    \
   }
   RECORD_SETTER(ExposureMode, int)
   RECORD_SETTER(Exposure, int)
@@ -81,7 +87,9 @@ class RecordingFamily : public OxOrvaneCamera {
 
   double deviceBrightness = 0.0;
   int getResult = 0;
-  std::string failing;
+  std::set<std::string> failing;
+  // Refused once each, as crossing their partner setting.
+  std::multiset<std::string> crossing;
   std::vector<std::string> calls;
 
  private:
@@ -154,11 +162,16 @@ TEST(OxOrvaneCameraProperties, MissingAccessorAnswersMinusOne) {
   EXPECT_EQ(automatic, 1);
 }
 
-// The walk as the family saw it.
-std::vector<std::string> DefaultWalk(const std::string& name, const std::string& failing = "") {
+// The walk as the family saw it; it succeeds when every default was
+// written in the end.
+std::vector<std::string> DefaultWalk(const std::string& name,
+                                     const std::set<std::string>& failing = {},
+                                     const std::multiset<std::string>& crossing = {},
+                                     int result = 0) {
   RecordingFamily camera(MipiRecord(name));
   camera.failing = failing;
-  EXPECT_EQ(camera.SetISPImageProcessingDefault(), 0);
+  camera.crossing = crossing;
+  EXPECT_EQ(camera.SetISPImageProcessingDefault(), result);
   return camera.calls;
 }
 
@@ -206,11 +219,45 @@ TEST(OxOrvaneCameraProperties, DefaultsWalkEHDRFirstAndExposureModeLast) {
 TEST(OxOrvaneCameraProperties, DefaultsWalkGoesOnPastAFailedWrite) {
   setenv("ORVANESDK_CONFIG_PATH", "/nonexistent", 1);
   LogCapture log;
-  const auto calls = DefaultWalk("ZEPS-AR0234", "Gamma");
+  const auto calls = DefaultWalk("ZEPS-AR0234", {"Gamma"}, {}, -1);
   EXPECT_EQ(calls.size(), 21u);
   EXPECT_EQ(calls.back(), "ExposureMode=1");
   EXPECT_TRUE(log.Contains("[error] SetISPImageProcessingDefault failed: PropID: 10\n"))
       << log.Text();
+}
+
+// The walk keeps its order; a default refused only because its partner
+// still holds an older value goes in again right after the partner's.
+TEST(OxOrvaneCameraProperties, DefaultRefusedByItsPartnerIsWrittenAfterThePartner) {
+  setenv("ORVANESDK_CONFIG_PATH", "/nonexistent", 1);
+  LogCapture log;
+  const auto calls =
+      DefaultWalk("ZEPS-AR0821", {}, {"eHDRAtmMax", "eHDRRatioMax", "eHDRMaximum"}, 0);
+  const std::vector<std::string> eHDR = {
+      "eHDRAtmMax=5",    "eHDRAtmWeight=1", "eHDRAtmMax=5",  "eHDRRatioMax=24", "eHDRRatioMin=12",
+      "eHDRRatioMax=24", "eHDRMaximum=4",   "eHDRMinimum=1", "eHDRMaximum=4",   "eHDRMode=0",
+  };
+  ASSERT_GE(calls.size(), eHDR.size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + eHDR.size()), eHDR);
+  EXPECT_EQ(calls.back(), "ExposureMode=1");
+  EXPECT_FALSE(log.Contains("SetISPImageProcessingDefault failed")) << log.Text();
+}
+
+TEST(OxOrvaneCameraProperties, DefaultStillRefusedAfterItsPartnerFailsTheWalk) {
+  setenv("ORVANESDK_CONFIG_PATH", "/nonexistent", 1);
+  LogCapture log;
+  // Refused twice: before and after the ratio minimum's default.
+  const auto calls = DefaultWalk("ZEPS-AR0821", {}, {"eHDRRatioMax", "eHDRRatioMax"}, -1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "eHDRRatioMax=24"), 2);
+  EXPECT_EQ(calls.back(), "ExposureMode=1");
+  EXPECT_TRUE(log.Contains("[error] SetISPImageProcessingDefault failed: PropID: 26\n"))
+      << log.Text();
+
+  // A partner that cannot be written leaves the waiting default unwritten.
+  log.Clear();
+  DefaultWalk("ZEPS-AR0821", {"eHDRRatioMin"}, {"eHDRRatioMax"}, -1);
+  EXPECT_TRUE(log.Contains("PropID: 25\n")) << log.Text();
+  EXPECT_TRUE(log.Contains("PropID: 26\n")) << log.Text();
 }
 
 TEST(OxOrvaneCameraProperties, EHDRSupportOfMipiCamerasComesFromTheName) {

@@ -182,6 +182,35 @@ TEST_F(QbmTest, DefaultsAreRestoredInOrder) {
   EXPECT_EQ(Module(kQbm).Controller().IspRegister(0x71EA) & 0x3F, 4 << 3 | 1);
 }
 
+// The ratio maximum's default (24) comes before the minimum's (12): with
+// the minimum above 24 the maximum is first refused, then written once the
+// minimum has its default.
+TEST_F(QbmTest, EHDRPairDefaultsLandWhateverTheCurrentValues) {
+  auto camera = Open(kQbm);
+  auto& controller = Module(kQbm).Controller();
+  ASSERT_EQ(OxSetISPImageProcessing(camera, OX_ISP_EHDR_RATIO_MAX, 40), 0);
+  ASSERT_EQ(OxSetISPImageProcessing(camera, OX_ISP_EHDR_RATIO_MIN, 30), 0);
+  log.Clear();
+  EXPECT_EQ(OxSetISPImageProcessingDefault(camera), 0);
+  EXPECT_EQ(controller.IspRegister(0x71EE), 0x1800);  // 24
+  EXPECT_EQ(controller.IspRegister(0x71EC), 0x0C00);  // 12
+  EXPECT_FALSE(log.Contains("SetISPImageProcessingDefault failed")) << log.Text();
+}
+
+// A default the module does not take fails the walk, which still writes
+// every other default and names the one that is missing.
+TEST_F(QbmTest, DefaultThatCannotBeWrittenFailsTheWalk) {
+  auto camera = Open(kQbs);
+  auto& module = Module(kQbs);
+  // The first write of the walk (the flip) is not acknowledged.
+  module.Bus().Faults().Arm(1, EREMOTEIO);
+  Forget(module);
+  EXPECT_EQ(OxSetISPImageProcessingDefault(camera), -1);
+  EXPECT_TRUE(log.Contains("[error] SetISPImageProcessingDefault failed: PropID: 15\n"))
+      << log.Text();
+  EXPECT_EQ(Writes(module).back(), (RegisterWrite{false, 0x3116, 0x000C}));
+}
+
 TEST_F(QbmTest, DefaultValuesLandInTheRegisters) {
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);

@@ -74,7 +74,7 @@ int EHDRRegisters::SeteHDRMinimum(int value) {
     OX_ERROR(
         "eHDR Exposure Min Number can't set value {} upper than eHDR Exposure Max Number value {}",
         value, MaximumNumber(word));
-    return -1;
+    return camera.RefuseAsCrossingPartner();
   }
   return camera.AP1302I2CWrite(kExposureNumbers,
                                static_cast<uint16_t>((word & ~kMinimumMask) | value));
@@ -98,7 +98,7 @@ int EHDRRegisters::SeteHDRMaximum(int value) {
     OX_ERROR(
         "eHDR Exposure Max Number can't set value {} lower than eHDR Exposure Min Number value {}",
         value, MinimumNumber(word));
-    return -1;
+    return camera.RefuseAsCrossingPartner();
   }
   return camera.AP1302I2CWrite(
       kExposureNumbers, static_cast<uint16_t>((word & ~kMaximumMask) | value << kMaximumShift));
@@ -212,7 +212,7 @@ int EHDRRegisters::SetPaired(OxCallSite site, const PairedSetting<T>& setting, T
   if (ReadSetting(setting.partnerReg, partner) != 0) return -1;
   if (setting.lower ? value > partner : value < partner) {
     setting.refuseCrossing(site, value, partner);
-    return -1;
+    return camera.RefuseAsCrossingPartner();
   }
   return camera.AP1302I2CWrite(setting.reg, EncodeSetting(value));
 }
