@@ -42,9 +42,10 @@ std::unique_ptr<VirtualPlatform> LoadBoardText(
 // board without devices. What the library loads (virtual/EntryPoint.cpp).
 std::unique_ptr<platform::Platform> MakeBoardFromEnvironment(const std::string& board);
 
-// The built-in board's file: an i.MX 8M Plus board with a generic webcam
-// (/dev/video0, metadata /dev/video1), a QBS camera (/dev/video2, 3), a QBI
-// camera (/dev/video4, 5) and a QBM camera (/dev/video6, 7).
+// The built-in board's file, data/boards/default.yaml, built in: an i.MX 8M
+// Plus board with a generic webcam (/dev/video0, metadata /dev/video1), a
+// QBS camera (/dev/video2, 3), a QBI camera (/dev/video4, 5) and a QBM
+// camera (/dev/video6, 7).
 const std::string& DefaultBoardText();
 
 // A board file with `count` identical generic webcams behind USB hubs, for

@@ -102,6 +102,15 @@ TEST(BoardFileTest, AMissingFileIsNamed) {
   EXPECT_EQ(error, "cannot open /nonexistent/board.yaml");
 }
 
+// The built-in board is its data file, every byte of it, built in.
+TEST(BoardFileTest, TheDefaultBoardIsItsDataFile) {
+  std::ifstream file(ORVANESDK_SOURCE_DATA_DIR "/boards/default.yaml", std::ios::binary);
+  ASSERT_TRUE(file);
+  std::ostringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(DefaultBoardText(), text.str());
+}
+
 TEST(BoardFileTest, TheDefaultBoardShowsItsCamerasInSysfsAsTheKernelWrites) {
   auto board = LoadDefaultBoard(BoardOptions{});
   ASSERT_TRUE(board);
