@@ -9,6 +9,7 @@
 
 #include "common/SplitText.h"
 #include "log/OxLogger.h"
+#include "platform/InstalledData.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::vector<std::string> OxReadConfig::GetConfigPath(std::string type) {
   }
   paths.push_back(std::string("config/") + fileName);
   paths.emplace_back(fileName);
-  paths.push_back(std::string("/usr/share/orvanesdk/") + fileName);
+  paths.push_back(ox::platform::InstalledDataFolder() + "/" + fileName);
   return paths;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/InstalledData.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -126,14 +127,17 @@ TEST(OxReadConfigTest, MissingFileFailsAndLeavesMapEmpty) {
 }
 
 TEST(OxReadConfigTest, CandidatePathsInOrder) {
+  // The last is the installation's data folder, found from the library.
+  const std::string installed = ox::platform::InstalledDataFolder();
+  EXPECT_EQ(installed.substr(installed.size() - std::string("/share/orvanesdk").size()),
+            "/share/orvanesdk");
   setenv("ORVANESDK_CONFIG_PATH", "/opt/conf", 1);
   EXPECT_EQ(OxReadConfig::GetConfigPath("OxConfig"),
             (Values{"/opt/conf/OxConfig.conf", "config/OxConfig.conf", "OxConfig.conf",
-                    "/usr/share/orvanesdk/OxConfig.conf"}));
+                    installed + "/OxConfig.conf"}));
   unsetenv("ORVANESDK_CONFIG_PATH");
   EXPECT_EQ(OxReadConfig::GetConfigPath("OxExposure"),
-            (Values{"config/OxExposure.yaml", "OxExposure.yaml",
-                    "/usr/share/orvanesdk/OxExposure.yaml"}));
+            (Values{"config/OxExposure.yaml", "OxExposure.yaml", installed + "/OxExposure.yaml"}));
   EXPECT_EQ(OxReadConfig::GetConfigPath("OxBSLMode").front(), "config/OxBSLMode.yaml");
 }
 

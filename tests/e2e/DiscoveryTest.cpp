@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/InstalledData.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "virtual/Board.h"
@@ -59,8 +60,8 @@ TEST(DiscoveryTest, WithoutConfigurationEveryCameraIsGeneric) {
   EXPECT_EQ(names, (Names{"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
                           "QBI camera (/dev/video4)", "QBM camera (/dev/video6)"}));
   EXPECT_TRUE(log.Contains("[error] Config file not found at: " + empty.Path() +
-                           "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, "
-                           "/usr/share/orvanesdk/OxConfig.conf\n"))
+                           "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, " +
+                           ox::platform::InstalledDataFolder() + "/OxConfig.conf\n"))
       << log.Text();
   auto camera = OxInitialCameraDevice(1);
   EXPECT_EQ(OxIsOrvaneCamera(camera), -1);
