@@ -2,8 +2,11 @@
 // current size and format, and the exposure limits of OxExposure.yaml.
 #include <yaml-cpp/yaml.h>
 
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 
 #include "camera/OxOrvaneCamera.h"
@@ -26,6 +29,17 @@ std::string FirstKeyIn(const std::vector<std::string>& keys, const std::string& 
     return name.find(key) != std::string::npos;
   });
   return found == keys.end() ? std::string() : *found;
+}
+
+// The exposure file is optional: without it the limits keep the table's
+// defaults. Its absence is told once per process, under `site`, the
+// lookup.
+void NoteMissingExposureFile(OxCallSite site, const std::vector<std::string>& candidates) {
+  static std::atomic<bool> told{false};
+  if (told.exchange(true)) return;
+  OX_LOG_AT(site, ::spdlog::level::debug,
+            "No exposure file at {}: the exposure limits keep their table defaults",
+            fmt::join(candidates, ", "));
 }
 
 // Byte 1 of the format register (its low byte) names the pixel format.
@@ -73,8 +87,12 @@ std::vector<std::string> OxOrvaneCamera::GetYamlRootName(const YAML::Node& node)
 }
 
 int OxOrvaneCamera::GetISPExposureRange(std::string name, int& maxTime, int& minTime) {
-  const std::string path = OxReadConfig::CheckConfigFile(OxReadConfig::GetConfigPath("OxExposure"));
-  if (path.empty()) return -1;
+  const std::vector<std::string> candidates = OxReadConfig::GetConfigPath("OxExposure");
+  const std::string path = OxReadConfig::FindConfigFile(candidates);
+  if (path.empty()) {
+    NoteMissingExposureFile(OX_CALL_SITE, candidates);
+    return -1;
+  }
   // A file that does not parse, or holds a bound that is not an integer,
   // yields no range: the table defaults stay.
   try {

@@ -88,11 +88,17 @@ std::vector<std::string> OxReadConfig::GetConfigPath(std::string type) {
   return paths;
 }
 
-std::string OxReadConfig::CheckConfigFile(const std::vector<std::string>& paths) {
+std::string OxReadConfig::FindConfigFile(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) return path;
   }
+  return "";
+}
+
+std::string OxReadConfig::CheckConfigFile(const std::vector<std::string>& paths) {
+  std::string found = FindConfigFile(paths);
+  if (!found.empty()) return found;
   std::string joined;
   for (const auto& path : paths) {
     if (!joined.empty()) joined += ", ";

@@ -14,8 +14,11 @@ class OxReadConfig {
   // Places where the file of `type` ("OxConfig", "OxExposure", "OxBSLMode")
   // may lie, in the order they are tried; empty for an unknown type.
   static std::vector<std::string> GetConfigPath(std::string type);
-  // The first candidate that exists and is a regular file, or "".
+  // The first candidate that exists and is a regular file, or "" (logged
+  // as an error).
   static std::string CheckConfigFile(const std::vector<std::string>& paths);
+  // The same without a word: for files that are optional.
+  static std::string FindConfigFile(const std::vector<std::string>& paths);
   // Adds the sections and entries of the file at `path` to `config`; 0 or -1.
   static int ReadConfigFile(std::string& path, OxConfigMap& config);
   // The pieces of `text` between separators: "" gives none, a trailing

@@ -276,4 +276,24 @@ TEST_F(QbsPropertiesTest, ExposureFileWithoutAnEntryKeepsTheTableDefaults) {
   }
 }
 
+// The exposure file is optional: without it the limits keep the table's
+// defaults, and its absence is told once, at debug level.
+TEST_F(QbsPropertiesTest, MissingExposureFileIsToldOnceAtDebugLevel) {
+  auto camera = Open(kQbs);
+  setenv("ORVANESDK_CONFIG_PATH", "/nonexistent", 1);
+  for (int query = 0; query < 2; ++query) {
+    int min = 0, max = 0, step = 0, def = 0;
+    EXPECT_EQ(OxGetISPImageProcessingRange(camera, OX_ISP_EXPOSURE_MIN_TIME, min, max, step, def),
+              0);
+    EXPECT_EQ(def, 16666);
+  }
+  EXPECT_EQ(OxSetISPImageProcessingDefault(camera), 0);
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
+  const auto told = text.find("[debug] [GetISPExposureRange][");
+  ASSERT_NE(told, std::string::npos) << text;
+  EXPECT_NE(text.find("OxExposure.yaml", told), std::string::npos) << text;
+  EXPECT_EQ(text.find("OxExposure.yaml", text.find('\n', told)), std::string::npos) << text;
+}
+
 }  // namespace
