@@ -48,11 +48,13 @@ void AddRawPaths(VirtualPlatform& platform, const BoardDescription& board) {
   for (size_t i = 0; i < board.paths.size(); ++i) {
     const RawPath& raw = board.paths[i];
     int error = 0;
-    switch (raw.kind) {
-      case RawPath::Kind::Directory: error = platform.AddDirectory(raw.path); break;
-      case RawPath::Kind::File: error = platform.AddFile(raw.path, raw.text, raw.writable); break;
-      case RawPath::Kind::Link: error = platform.AddLink(raw.path, raw.text); break;
-      case RawPath::Kind::CharDevice:
+    switch (raw.type) {
+      case RawPath::EntryType::Directory: error = platform.AddDirectory(raw.path); break;
+      case RawPath::EntryType::File:
+        error = platform.AddFile(raw.path, raw.text, raw.writable);
+        break;
+      case RawPath::EntryType::Link: error = platform.AddLink(raw.path, raw.text); break;
+      case RawPath::EntryType::CharDevice:
         error = platform.AddCharDevice(raw.path, raw.major, raw.minor, nullptr);
         break;
     }

@@ -37,9 +37,9 @@ struct UvcCameraDescription {
 };
 
 struct RawPath {
-  enum class Kind { Directory, File, Link, CharDevice };
+  enum class EntryType { Directory, File, Link, CharDevice };
   int line = 0;
-  Kind kind = Kind::Directory;
+  EntryType type = EntryType::Directory;
   std::string path;
   std::string text;  // file content or link target
   bool writable = false;

@@ -332,21 +332,21 @@ RawPath ReadPath(const YAML::Node& node, const std::string& where) {
       throw BoardFileError(node, fields.Path("directory"),
                            "write 'directory: true' or leave it out");
     }
-    raw.kind = RawPath::Kind::Directory;
+    raw.type = RawPath::EntryType::Directory;
   }
   if (fields.Has("file")) {
     ++kinds;
-    raw.kind = RawPath::Kind::File;
+    raw.type = RawPath::EntryType::File;
     raw.text = Text(fields.Take("file"), fields.Path("file"));
   }
   if (fields.Has("link")) {
     ++kinds;
-    raw.kind = RawPath::Kind::Link;
+    raw.type = RawPath::EntryType::Link;
     raw.text = Text(fields.Take("link"), fields.Path("link"));
   }
   if (fields.Has("char-device")) {
     ++kinds;
-    raw.kind = RawPath::Kind::CharDevice;
+    raw.type = RawPath::EntryType::CharDevice;
     const YAML::Node numbers = fields.Take("char-device");
     const std::string text = Text(numbers, fields.Path("char-device"));
     char extra = 0;
@@ -358,7 +358,7 @@ RawPath ReadPath(const YAML::Node& node, const std::string& where) {
   if (kinds != 1)
     throw BoardFileError(node, where, "give exactly one of directory, file, link, char-device");
   if (fields.Has("writable")) {
-    if (raw.kind != RawPath::Kind::File)
+    if (raw.type != RawPath::EntryType::File)
       throw BoardFileError(node, fields.Path("writable"), "only files are writable");
     raw.writable = Boolean(fields.Take("writable"), fields.Path("writable"));
   }

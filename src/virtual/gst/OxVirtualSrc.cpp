@@ -17,7 +17,7 @@
 #include "platform/Platform.h"
 #include "virtual/gst/FrameFaults.h"
 #include "virtual/gst/JpegEncoder.h"
-#include "virtual/gst/NodeModes.h"
+#include "virtual/gst/SourceModes.h"
 #include "virtual/gst/TestPicture.h"
 
 namespace ox::virt {
@@ -68,7 +68,7 @@ class BoardNode {
 // once caps are set.
 struct Stream {
   BoardNode node;
-  std::vector<NodeMode> modes;
+  std::vector<SourceMode> modes;
   GstVideoInfo raw{};  // the painted frames (I420 under an MJPG mode)
   std::unique_ptr<TestPicture> picture;
   std::unique_ptr<JpegEncoder> encoder;  // MJPG modes only
@@ -156,7 +156,7 @@ bool OpenNode(OxVirtualSrc* self) {
                       ("%s", g_strerror(errno)));
     return false;
   }
-  priv.stream.modes = ReadNodeModes(board, node.Fd());
+  priv.stream.modes = ReadSourceModes(board, node.Fd());
   if (priv.stream.modes.empty()) {
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Device '%s' is not a capture device.", device),
                       (nullptr));
@@ -194,7 +194,7 @@ GstCaps* GetCaps(GstBaseSrc* source, GstCaps* filter) {
       caps = gst_pad_get_pad_template_caps(GST_BASE_SRC_PAD(source));
     } else {
       caps = gst_caps_new_empty();
-      for (const NodeMode& mode : priv.stream.modes) {
+      for (const SourceMode& mode : priv.stream.modes) {
         if (GstCaps* modeCaps = CapsOfMode(mode)) caps = gst_caps_merge(caps, modeCaps);
       }
     }
@@ -207,8 +207,8 @@ GstCaps* GetCaps(GstBaseSrc* source, GstCaps* filter) {
   return caps;
 }
 
-const NodeMode* FindMode(const Stream& stream, GstCaps* caps) {
-  for (const NodeMode& mode : stream.modes) {
+const SourceMode* FindMode(const Stream& stream, GstCaps* caps) {
+  for (const SourceMode& mode : stream.modes) {
     g_autoptr(GstCaps) modeCaps = CapsOfMode(mode);
     if (modeCaps && gst_caps_can_intersect(modeCaps, caps)) return &mode;
   }
@@ -218,7 +218,7 @@ const NodeMode* FindMode(const Stream& stream, GstCaps* caps) {
 // Configures the node for the mode as a V4L2 client does: format, then
 // frame period. The driver may adjust what it is asked for; anything but
 // the mode itself is a negotiation failure.
-bool ConfigureNode(OxVirtualSrc* self, const NodeMode& mode) {
+bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
   platform::Platform& board = self->priv.stream.node.Board();
   const int fd = self->priv.stream.node.Fd();
   v4l2_format format{};
@@ -253,7 +253,7 @@ gboolean SetCaps(GstBaseSrc* source, GstCaps* caps) {
   auto* self = reinterpret_cast<OxVirtualSrc*>(source);
   Stream& stream = self->priv.stream;
   std::lock_guard lock(self->priv.mutex);
-  const NodeMode* mode = FindMode(stream, caps);
+  const SourceMode* mode = FindMode(stream, caps);
   if (!mode || !ConfigureNode(self, *mode)) return FALSE;
 
   const bool jpeg = mode->fourcc == V4L2_PIX_FMT_MJPEG;

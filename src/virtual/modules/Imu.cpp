@@ -78,8 +78,8 @@ uint8_t Imu::SelfTest() const {
   return selfTest;
 }
 
-ImuSample Imu::SampleAt(nanoseconds now) const {
-  ImuSample sample;
+MotionSample Imu::SampleAt(nanoseconds now) const {
+  MotionSample sample;
   if (!Running(now)) return sample;
   const double t = std::chrono::duration<double>(now - enabledAt).count();
   const int16_t accShift = SelfTestShift(selfTest & 0x3, kAccelerometerShift, 2);
@@ -95,7 +95,7 @@ ImuSample Imu::SampleAt(nanoseconds now) const {
   return sample;
 }
 
-ImuSample Imu::Sample() const {
+MotionSample Imu::Sample() const {
   std::lock_guard lock(mutex);
   return SampleAt(clock());
 }
@@ -103,7 +103,7 @@ ImuSample Imu::Sample() const {
 std::array<uint8_t, 28> Imu::ProcessingUnit() const {
   std::lock_guard lock(mutex);
   const nanoseconds now = clock();
-  const ImuSample sample = SampleAt(now);
+  const MotionSample sample = SampleAt(now);
   std::array<uint8_t, 28> out{};
   if (!Running(now)) return out;
   const int rate = control == kMode2 ? 416 : 104;
@@ -122,7 +122,7 @@ std::array<uint8_t, 28> Imu::ProcessingUnit() const {
 std::vector<uint8_t> Imu::OwnRegisters() const {
   std::vector<uint8_t> registers(kRegisterCount, 0);
   registers[kIdRegister] = kId;
-  const ImuSample sample = SampleAt(clock());
+  const MotionSample sample = SampleAt(clock());
   PutLittle(&registers[kTemperatureOut], static_cast<uint16_t>(sample.temperature), 2);
   for (int axis = 0; axis < 3; ++axis) {
     PutLittle(&registers[kTemperatureOut + 2 + 2 * axis],

@@ -16,7 +16,8 @@
 
 namespace ox::virt {
 
-struct ImuSample {
+// What the IMU measures at one moment.
+struct MotionSample {
   std::array<int16_t, 3> acceleration{};  // X, Y, Z in 0.244 mg steps
   std::array<int16_t, 3> rotation{};      // X, Y, Z in 70 mdps steps
   int16_t temperature = 0;                // (T - 25 degC) x 256
@@ -46,7 +47,7 @@ class Imu : public I2cTarget {
   uint8_t SelfTest() const;
 
   // Current outputs; all zero while the IMU is stopped.
-  ImuSample Sample() const;
+  MotionSample Sample() const;
   // Processing-unit output: seven little-endian 32-bit words (sample
   // counter, acceleration X/Y/Z in mg, rotation X/Y/Z in mdps).
   std::array<uint8_t, 28> ProcessingUnit() const;
@@ -55,7 +56,7 @@ class Imu : public I2cTarget {
 
  private:
   bool Running(std::chrono::nanoseconds now) const;
-  ImuSample SampleAt(std::chrono::nanoseconds now) const;
+  MotionSample SampleAt(std::chrono::nanoseconds now) const;
   std::vector<uint8_t> OwnRegisters() const;
 
   ModuleClock clock;

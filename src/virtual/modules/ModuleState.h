@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "virtual/modules/ModuleController.h"
+#include "virtual/modules/ModuleMcu.h"
 
 namespace ox::virt {
 

@@ -31,9 +31,9 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
       formats(std::move(formats)),
       bus(std::make_shared<I2cBus>()),
       imu(settings.kind == ModuleKind::QBM ? std::make_shared<Imu>(clock) : nullptr),
-      controller(std::make_shared<ModuleController>(settings, clock, imu)),
+      controller(std::make_shared<ModuleMcu>(settings, clock, imu)),
       bridge(settings.bridgeFirmware, bus, *this) {
-  bus->Attach(ModuleController::kAddress, controller);
+  bus->Attach(ModuleMcu::kAddress, controller);
   if (imu) bus->Attach(Imu::kAddress, imu);
   const ModuleFaults& faults = settings.faults;
   if (faults.failingSetCur) bridge.SetCurFaults().Arm(faults.failingSetCur, faults.setCurError);

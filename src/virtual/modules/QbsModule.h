@@ -22,7 +22,7 @@
 #include "virtual/UvcFormats.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
-#include "virtual/modules/ModuleController.h"
+#include "virtual/modules/ModuleMcu.h"
 #include "virtual/modules/ModuleSettings.h"
 #include "virtual/modules/UvcBridge.h"
 
@@ -45,7 +45,7 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   const ModuleSettings& Settings() const { return settings; }
   UvcBridge& Bridge() { return bridge; }
   I2cBus& Bus() { return *bus; }
-  ModuleController& Controller() { return *controller; }
+  ModuleMcu& Controller() { return *controller; }
   // Null on QBS modules.
   Imu* InertialUnit() { return imu.get(); }
 
@@ -63,7 +63,7 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   std::shared_ptr<UvcFormats> formats;
   std::shared_ptr<I2cBus> bus;
   std::shared_ptr<Imu> imu;
-  std::shared_ptr<ModuleController> controller;
+  std::shared_ptr<ModuleMcu> controller;
   UvcBridge bridge;
   std::string lastState;               // the state as this object last saved or read it
   uint32_t lastFormat[3] = {0, 0, 0};  // width, height, fourcc the bridge last wrote

@@ -26,20 +26,20 @@ constexpr uint8_t kBslMode = 12;
 constexpr uint8_t kCapGet = 0x01;  // GET_INFO bits
 constexpr uint8_t kCapSet = 0x02;
 
-struct Control {
+struct UnitControl {
   uint8_t selector;
   uint16_t size;  // 0: the tunnel size
   uint8_t capabilities;
 };
 
-constexpr Control kControls[] = {
+constexpr UnitControl kControls[] = {
     {kFirmwareVersion, 4, kCapGet},   {kBootloader, 1, kCapSet},  {kCameraReset, 1, kCapSet},
     {kTunnel, 0, kCapGet | kCapSet},  {kProfileFlag, 1, kCapSet}, {kIspReset, 1, kCapSet},
     {kBslMode, 1, kCapGet | kCapSet},
 };
 
-const Control* Find(uint8_t selector) {
-  for (const Control& control : kControls) {
+const UnitControl* Find(uint8_t selector) {
+  for (const UnitControl& control : kControls) {
     if (control.selector == selector) return &control;
   }
   return nullptr;
@@ -66,7 +66,7 @@ int UvcBridge::Query(uvc_xu_control_query& query) {
 
 int UvcBridge::Handle(uvc_xu_control_query& query, std::vector<uint8_t>& logged) {
   if (inBootloader) return -ENODEV;
-  const Control* control = query.unit == kUnit ? Find(query.selector) : nullptr;
+  const UnitControl* control = query.unit == kUnit ? Find(query.selector) : nullptr;
   if (!control) return -ENOENT;
   const uint16_t controlSize = control->size ? control->size : TunnelSize();
   uint16_t size = controlSize;

@@ -139,7 +139,7 @@ uvc-cameras:
   ASSERT_TRUE(board) << error;
   auto module = FindQbsModule(*board, "/dev/video4");
   ASSERT_TRUE(module);
-  ModuleController& controller = module->Controller();
+  ModuleMcu& controller = module->Controller();
   EXPECT_EQ(module->Bridge().TunnelSize(), 256);
   EXPECT_EQ(controller.Peek(0x3000, 4), (std::vector<uint8_t>{24, 5, 1, 3}));
   EXPECT_EQ(controller.Word(0x3020), 0x2200);

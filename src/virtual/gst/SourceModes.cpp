@@ -1,4 +1,4 @@
-#include "virtual/gst/NodeModes.h"
+#include "virtual/gst/SourceModes.h"
 
 #include <gst/video/video.h>
 #include <linux/videodev2.h>
@@ -10,14 +10,14 @@
 namespace ox::virt {
 namespace {
 
-struct PixelFormat {
+struct FourccFormat {
   uint32_t fourcc;
   GstVideoFormat raw;  // UNKNOWN: compressed, carried as image/jpeg
 };
 
 // The pixel formats of USB video class devices, named as GStreamer's own
 // V4L2 source names them.
-constexpr std::array<PixelFormat, 10> kPixelFormats{{
+constexpr std::array<FourccFormat, 10> kPixelFormats{{
     {V4L2_PIX_FMT_YUYV, GST_VIDEO_FORMAT_YUY2},
     {V4L2_PIX_FMT_UYVY, GST_VIDEO_FORMAT_UYVY},
     {V4L2_PIX_FMT_NV12, GST_VIDEO_FORMAT_NV12},
@@ -30,14 +30,14 @@ constexpr std::array<PixelFormat, 10> kPixelFormats{{
     {V4L2_PIX_FMT_MJPEG, GST_VIDEO_FORMAT_UNKNOWN},
 }};
 
-const PixelFormat* Find(uint32_t fourcc) {
+const FourccFormat* Find(uint32_t fourcc) {
   for (const auto& entry : kPixelFormats) {
     if (entry.fourcc == fourcc) return &entry;
   }
   return nullptr;
 }
 
-GstStructure* StructureOf(const PixelFormat& format) {
+GstStructure* StructureOf(const FourccFormat& format) {
   if (format.raw == GST_VIDEO_FORMAT_UNKNOWN) return gst_structure_new_empty("image/jpeg");
   return gst_structure_new("video/x-raw", "format", G_TYPE_STRING,
                            gst_video_format_to_string(format.raw), nullptr);
@@ -45,8 +45,8 @@ GstStructure* StructureOf(const PixelFormat& format) {
 
 }  // namespace
 
-std::vector<NodeMode> ReadNodeModes(platform::Platform& board, int fd) {
-  std::vector<NodeMode> modes;
+std::vector<SourceMode> ReadSourceModes(platform::Platform& board, int fd) {
+  std::vector<SourceMode> modes;
   v4l2_capability capability{};
   if (board.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return modes;
   const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
@@ -68,16 +68,17 @@ std::vector<NodeMode> ReadNodeModes(platform::Platform& board, int fd) {
         if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
         if (interval.discrete.numerator == 0 || interval.discrete.denominator == 0) continue;
         // A frame interval is the inverse of the frame rate.
-        modes.push_back(NodeMode{description.pixelformat, size.discrete.width, size.discrete.height,
-                                 interval.discrete.denominator, interval.discrete.numerator});
+        modes.push_back(SourceMode{description.pixelformat, size.discrete.width,
+                                   size.discrete.height, interval.discrete.denominator,
+                                   interval.discrete.numerator});
       }
     }
   }
   return modes;
 }
 
-GstCaps* CapsOfMode(const NodeMode& mode) {
-  const PixelFormat* format = Find(mode.fourcc);
+GstCaps* CapsOfMode(const SourceMode& mode) {
+  const FourccFormat* format = Find(mode.fourcc);
   if (!format) return nullptr;
   GstStructure* structure = StructureOf(*format);
   gst_structure_set(structure, "width", G_TYPE_INT, static_cast<int>(mode.width), "height",

@@ -1,6 +1,6 @@
-// The video modes a V4L2 capture node offers, read the way any V4L2 client
-// reads them: VIDIOC_ENUM_FMT, VIDIOC_ENUM_FRAMESIZES and
-// VIDIOC_ENUM_FRAMEINTERVALS on the board.
+// The modes oxvirtualsrc offers: those its video node lists, read the way
+// any V4L2 client reads them (VIDIOC_ENUM_FMT, VIDIOC_ENUM_FRAMESIZES and
+// VIDIOC_ENUM_FRAMEINTERVALS on the board), and their caps.
 #pragma once
 
 #include <gst/gst.h>
@@ -12,7 +12,7 @@
 
 namespace ox::virt {
 
-struct NodeMode {
+struct SourceMode {
   uint32_t fourcc = 0;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -22,10 +22,10 @@ struct NodeMode {
 
 // Every discrete mode of the node open as `fd` on `board`, in the driver's
 // order. Empty when the node is not a video capture node.
-std::vector<NodeMode> ReadNodeModes(platform::Platform& board, int fd);
+std::vector<SourceMode> ReadSourceModes(platform::Platform& board, int fd);
 
 // The caps of one mode; nullptr for a pixel format GStreamer has no caps for.
-GstCaps* CapsOfMode(const NodeMode& mode);
+GstCaps* CapsOfMode(const SourceMode& mode);
 
 // Raw video of any format and JPEG, of any size and rate: what a V4L2
 // source offers before a node is open.

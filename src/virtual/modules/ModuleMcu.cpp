@@ -1,4 +1,4 @@
-#include "virtual/modules/ModuleController.h"
+#include "virtual/modules/ModuleMcu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,15 +121,14 @@ uint32_t FloatBits(float value) {
 
 }  // namespace
 
-struct ModuleController::Access {
+struct ModuleMcu::Access {
   I2cMessage* message;
   bool isp;
   uint16_t address;
   size_t dataOffset;  // writes: where the data follow the register address
 };
 
-ModuleController::ModuleController(const ModuleSettings& settings, ModuleClock clock,
-                                   std::shared_ptr<Imu> imu)
+ModuleMcu::ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::shared_ptr<Imu> imu)
     : settings(settings), clock(std::move(clock)), imu(std::move(imu)), isp(settings.sensor) {
   // A factory-fresh module: its flash holds a profile of the power-up settings.
   memory.assign(0x10000, 0);
@@ -140,7 +139,7 @@ ModuleController::ModuleController(const ModuleSettings& settings, ModuleClock c
   PowerUp();
 }
 
-void ModuleController::PowerUp() {
+void ModuleMcu::PowerUp() {
   std::lock_guard lock(mutex);
   const ProfileRecord profile = ProfileLocked();
   std::fill(memory.begin(), memory.end(), 0);
@@ -189,7 +188,7 @@ void ModuleController::PowerUp() {
   active = settings.active;
 }
 
-void ModuleController::LoadFactoryControls() {
+void ModuleMcu::LoadFactoryControls() {
   PutWord(kWidth, settings.width);
   PutWord(kHeight, settings.height);
   PutWord(kFormat, settings.pixelCode);
@@ -197,7 +196,7 @@ void ModuleController::LoadFactoryControls() {
   PutWord(0x317E, settings.header.mipiDataRate);
 }
 
-bool ModuleController::Plan(std::vector<I2cMessage>& messages, std::vector<Access>& plan) const {
+bool ModuleMcu::Plan(std::vector<I2cMessage>& messages, std::vector<Access>& plan) const {
   uint32_t at = pointer;
   bool inIsp = pointerInIsp;
   bool set = pointerSet;
@@ -225,7 +224,7 @@ bool ModuleController::Plan(std::vector<I2cMessage>& messages, std::vector<Acces
   return true;
 }
 
-bool ModuleController::Transfer(std::vector<I2cMessage>& messages) {
+bool ModuleMcu::Transfer(std::vector<I2cMessage>& messages) {
   std::lock_guard lock(mutex);
   // In loader mode the application and its registers are gone.
   if (bslMode != 0) return false;
@@ -261,7 +260,7 @@ bool ModuleController::Transfer(std::vector<I2cMessage>& messages) {
   return true;
 }
 
-void ModuleController::WriteOwn(uint16_t address, const uint8_t* data, size_t count) {
+void ModuleMcu::WriteOwn(uint16_t address, const uint8_t* data, size_t count) {
   std::set<uint16_t> words;
   for (size_t i = 0; i < count; ++i) {
     const uint16_t at = static_cast<uint16_t>(address + i);
@@ -272,14 +271,14 @@ void ModuleController::WriteOwn(uint16_t address, const uint8_t* data, size_t co
   for (uint16_t word : words) WordWritten(word);
 }
 
-void ModuleController::ReadOwn(uint16_t address, uint8_t* data, size_t count) const {
+void ModuleMcu::ReadOwn(uint16_t address, uint8_t* data, size_t count) const {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t at = address + i;
     data[i] = at < memory.size() && Contains(kMapped, at) ? memory[at] : 0xFF;
   }
 }
 
-void ModuleController::WordWritten(uint16_t address) {
+void ModuleMcu::WordWritten(uint16_t address) {
   const uint16_t value = GetWord(address);
   switch (address) {
     case kCheck:
@@ -306,7 +305,7 @@ void ModuleController::WordWritten(uint16_t address) {
   }
 }
 
-void ModuleController::Refresh(nanoseconds now) {
+void ModuleMcu::Refresh(nanoseconds now) {
   if (active && now > lastRefresh) {
     framePhase += static_cast<uint64_t>((now - lastRefresh).count()) * memory[kFrameRate + 1];
     frameCount += framePhase / 1000000000;
@@ -341,7 +340,7 @@ void ModuleController::Refresh(nanoseconds now) {
 
   if (!imu) return;
   PutWord(kImuControl, imu->Status());
-  const ImuSample sample = imu->Sample();
+  const MotionSample sample = imu->Sample();
   for (int axis = 0; axis < 3; ++axis) {
     PutWord(kImuAcceleration + 4 * axis + 2, static_cast<uint16_t>(sample.acceleration[axis]));
     PutWord(kImuRotation + 4 * axis + 2, static_cast<uint16_t>(sample.rotation[axis]));
@@ -353,12 +352,12 @@ void ModuleController::Refresh(nanoseconds now) {
   std::copy(unit.begin(), unit.end(), memory.begin() + kImuProcessingUnit);
 }
 
-void ModuleController::SetProfileFlag(uint8_t flag) {
+void ModuleMcu::SetProfileFlag(uint8_t flag) {
   std::lock_guard lock(mutex);
   SetProfileFlagLocked(flag);
 }
 
-void ModuleController::SetProfileFlagLocked(uint8_t flag) {
+void ModuleMcu::SetProfileFlagLocked(uint8_t flag) {
   ProfileRecord record = ProfileLocked();
   if (flag == 1) {
     CaptureProfile(record, [this](RegisterSpace s, uint16_t a) { return ReadForProfile(s, a); });
@@ -370,35 +369,35 @@ void ModuleController::SetProfileFlagLocked(uint8_t flag) {
   StoreProfile(record);
 }
 
-void ModuleController::SetBslMode(uint8_t mode) {
+void ModuleMcu::SetBslMode(uint8_t mode) {
   std::lock_guard lock(mutex);
   bslMode = mode;
 }
 
-uint8_t ModuleController::BslMode() const {
+uint8_t ModuleMcu::BslMode() const {
   std::lock_guard lock(mutex);
   return bslMode;
 }
 
-void ModuleController::HoldIspInReset(bool held) {
+void ModuleMcu::HoldIspInReset(bool held) {
   std::lock_guard lock(mutex);
   isp.HoldInReset(held);
 }
 
-void ModuleController::SetActive(bool on) {
+void ModuleMcu::SetActive(bool on) {
   std::lock_guard lock(mutex);
   Refresh(clock());
   active = on;
 }
 
-void ModuleController::SetStreamFormat(uint16_t width, uint16_t height, uint8_t pixelCode) {
+void ModuleMcu::SetStreamFormat(uint16_t width, uint16_t height, uint8_t pixelCode) {
   std::lock_guard lock(mutex);
   PutWord(kWidth, width);
   PutWord(kHeight, height);
   PutWord(kFormat, pixelCode);
 }
 
-std::vector<uint8_t> ModuleController::Peek(uint16_t address, size_t count) {
+std::vector<uint8_t> ModuleMcu::Peek(uint16_t address, size_t count) {
   std::lock_guard lock(mutex);
   Refresh(clock());
   std::vector<uint8_t> bytes(count);
@@ -406,12 +405,12 @@ std::vector<uint8_t> ModuleController::Peek(uint16_t address, size_t count) {
   return bytes;
 }
 
-uint16_t ModuleController::Word(uint16_t address) {
+uint16_t ModuleMcu::Word(uint16_t address) {
   const std::vector<uint8_t> bytes = Peek(address, 2);
   return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-ModuleSnapshot ModuleController::Snapshot() const {
+ModuleSnapshot ModuleMcu::Snapshot() const {
   std::lock_guard lock(mutex);
   ModuleSnapshot snapshot;
   snapshot.controls.assign(memory.begin() + kWidth, memory.begin() + kControlsEnd + 1);
@@ -427,7 +426,7 @@ ModuleSnapshot ModuleController::Snapshot() const {
   return snapshot;
 }
 
-void ModuleController::Restore(const ModuleSnapshot& snapshot) {
+void ModuleMcu::Restore(const ModuleSnapshot& snapshot) {
   std::lock_guard lock(mutex);
   Refresh(clock());
   for (size_t i = 0; i < snapshot.controls.size() && kWidth + i <= kControlsEnd; ++i) {
@@ -442,41 +441,41 @@ void ModuleController::Restore(const ModuleSnapshot& snapshot) {
   }
 }
 
-ProfileRecord ModuleController::Profile() const {
+ProfileRecord ModuleMcu::Profile() const {
   std::lock_guard lock(mutex);
   return ProfileLocked();
 }
 
-uint16_t ModuleController::IspRegister(uint16_t address) const {
+uint16_t ModuleMcu::IspRegister(uint16_t address) const {
   std::lock_guard lock(mutex);
   return isp.Read(address);
 }
 
-std::map<uint16_t, uint16_t> ModuleController::SensorRegisters() const {
+std::map<uint16_t, uint16_t> ModuleMcu::SensorRegisters() const {
   std::lock_guard lock(mutex);
   return isp.Sensor().Registers();
 }
 
-void ModuleController::SetIspTransferStuck(bool stuck) {
+void ModuleMcu::SetIspTransferStuck(bool stuck) {
   std::lock_guard lock(mutex);
   isp.SetTransferStuck(stuck);
 }
 
-ProfileRecord ModuleController::ProfileLocked() const {
+ProfileRecord ModuleMcu::ProfileLocked() const {
   ProfileRecord record{};
   std::copy_n(memory.begin() + kProfileAddress, kProfileSize, record.begin());
   return record;
 }
 
-void ModuleController::StoreProfile(const ProfileRecord& record) {
+void ModuleMcu::StoreProfile(const ProfileRecord& record) {
   std::copy(record.begin(), record.end(), memory.begin() + kProfileAddress);
 }
 
-uint16_t ModuleController::ReadForProfile(RegisterSpace space, uint16_t address) const {
+uint16_t ModuleMcu::ReadForProfile(RegisterSpace space, uint16_t address) const {
   return space == RegisterSpace::Isp ? isp.Read(address) : GetWord(address);
 }
 
-void ModuleController::WriteForProfile(RegisterSpace space, uint16_t address, uint16_t value) {
+void ModuleMcu::WriteForProfile(RegisterSpace space, uint16_t address, uint16_t value) {
   if (space == RegisterSpace::Isp) {
     isp.Write(address, value);
   } else {
@@ -484,16 +483,16 @@ void ModuleController::WriteForProfile(RegisterSpace space, uint16_t address, ui
   }
 }
 
-void ModuleController::PutWord(uint16_t address, uint16_t value) {
+void ModuleMcu::PutWord(uint16_t address, uint16_t value) {
   memory[address] = static_cast<uint8_t>(value >> 8);
   memory[address + 1] = static_cast<uint8_t>(value);
 }
 
-uint16_t ModuleController::GetWord(uint16_t address) const {
+uint16_t ModuleMcu::GetWord(uint16_t address) const {
   return static_cast<uint16_t>(memory[address] << 8 | memory[address + 1]);
 }
 
-uint32_t ModuleController::GetLong(uint16_t address) const {
+uint32_t ModuleMcu::GetLong(uint16_t address) const {
   return uint32_t{GetWord(address)} << 16 | GetWord(address + 2);
 }
 

@@ -40,12 +40,12 @@ struct ModuleSnapshot {
   uint8_t imuSelfTest = 0;
 };
 
-class ModuleController : public I2cTarget {
+class ModuleMcu : public I2cTarget {
  public:
   static constexpr uint8_t kAddress = 0x48;
 
   // `imu` is null on QBS modules: their IMU block reads as zeros.
-  ModuleController(const ModuleSettings& settings, ModuleClock clock, std::shared_ptr<Imu> imu);
+  ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::shared_ptr<Imu> imu);
 
   bool Transfer(std::vector<I2cMessage>& messages) override;
 

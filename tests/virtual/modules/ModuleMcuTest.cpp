@@ -1,4 +1,4 @@
-#include "virtual/modules/ModuleController.h"
+#include "virtual/modules/ModuleMcu.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using std::chrono::seconds;
 using testing::ManualClock;
 using testing::TunnelHost;
 
-class ControllerTest : public ::testing::Test {
+class ModuleMcuTest : public ::testing::Test {
  protected:
   static ModuleSettings Settings() {
     ModuleSettings settings;
@@ -26,10 +26,10 @@ class ControllerTest : public ::testing::Test {
   ManualClock clock;
   QbsModule module{Settings(), clock.Function()};
   TunnelHost host{module};
-  ModuleController& controller = module.Controller();
+  ModuleMcu& controller = module.Controller();
 };
 
-TEST_F(ControllerTest, InfoBlockDescribesTheModule) {
+TEST_F(ModuleMcuTest, InfoBlockDescribesTheModule) {
   std::vector<uint8_t> out;
   ASSERT_EQ(host.Read(0x48, 2, 0x3000, 4, out), 0);
   EXPECT_EQ(out, (std::vector<uint8_t>{24, 7, 1, 1}));
@@ -38,7 +38,7 @@ TEST_F(ControllerTest, InfoBlockDescribesTheModule) {
   EXPECT_EQ(host.ReadWord(0x3020), 0x0501) << "board id, NXP microcontroller";
 }
 
-TEST_F(ControllerTest, ReadOnlyRegistersIgnoreWritesAndUnmappedOnesAreRefused) {
+TEST_F(ModuleMcuTest, ReadOnlyRegistersIgnoreWritesAndUnmappedOnesAreRefused) {
   ASSERT_EQ(host.WriteWord(0x3000, 0x0000), 0);
   EXPECT_EQ(host.ReadWord(0x3000), 0x1807);
   ASSERT_EQ(host.WriteWord(0x3176, 0x0000), 0);
@@ -55,21 +55,21 @@ TEST_F(ControllerTest, ReadOnlyRegistersIgnoreWritesAndUnmappedOnesAreRefused) {
   EXPECT_FALSE(controller.Transfer(noAddressYet)) << "no register address since power-up";
 }
 
-TEST_F(ControllerTest, RefusedTransferCommitsNothing) {
+TEST_F(ModuleMcuTest, RefusedTransferCommitsNothing) {
   // The first message is fine, the second runs off the map: neither lands.
   std::vector<I2cMessage> messages{{false, {0x31, 0x3E, 0x18, 0x00}}, {false, {0x60, 0x00, 1, 2}}};
   EXPECT_FALSE(controller.Transfer(messages));
   EXPECT_EQ(controller.Word(0x313E), 0x1000);
 }
 
-TEST_F(ControllerTest, ReadWithoutAddressContinuesWhereTheLastAccessEnded) {
+TEST_F(ModuleMcuTest, ReadWithoutAddressContinuesWhereTheLastAccessEnded) {
   std::vector<uint8_t> out;
   ASSERT_EQ(host.Read(0x48, 2, 0x3000, 2, out), 0);
   ASSERT_EQ(host.Read(0x48, 0, 0, 2, out), 0);
   EXPECT_EQ(out, (std::vector<uint8_t>{1, 1})) << "0x3002: revision and build";
 }
 
-TEST_F(ControllerTest, TimestampCountsVirtualTimeAndResets) {
+TEST_F(ModuleMcuTest, TimestampCountsVirtualTimeAndResets) {
   clock.now = milliseconds(2500);
   std::vector<uint8_t> out;
   ASSERT_EQ(host.Read(0x48, 2, 0x3186, 8, out), 0);
@@ -83,7 +83,7 @@ TEST_F(ControllerTest, TimestampCountsVirtualTimeAndResets) {
   EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0, 0x40, 0, 0, 0}));
 }
 
-TEST_F(ControllerTest, FrameCounterFollowsFrameRateWorkModeAndReset) {
+TEST_F(ModuleMcuTest, FrameCounterFollowsFrameRateWorkModeAndReset) {
   clock.now = seconds(1);
   EXPECT_EQ(host.ReadWord(0x318E), 30 << 8);
   clock.now = seconds(10);
@@ -103,7 +103,7 @@ TEST_F(ControllerTest, FrameCounterFollowsFrameRateWorkModeAndReset) {
   EXPECT_EQ(host.ReadWord(0x3188), 20) << "timestamp not reset either";
 }
 
-TEST_F(ControllerTest, SensorCheckRunsThenReportsItsStatus) {
+TEST_F(ModuleMcuTest, SensorCheckRunsThenReportsItsStatus) {
   ASSERT_EQ(host.WriteWord(0x3006, 0x0001), 0);
   EXPECT_EQ(host.ReadWord(0x3006), 0x0101) << "running";
   clock.now = milliseconds(300);
@@ -118,7 +118,7 @@ TEST_F(ControllerTest, SensorCheckRunsThenReportsItsStatus) {
   EXPECT_EQ(brokenHost.ReadWord(0x3006), 0x8001);
 }
 
-TEST_F(ControllerTest, CurrentExposureAndGainFollowTheExposureMode) {
+TEST_F(ModuleMcuTest, CurrentExposureAndGainFollowTheExposureMode) {
   EXPECT_EQ(host.ReadWord(0x3116), 0x000C) << "automatic at power-up";
   EXPECT_EQ(host.ReadWord(0x312A) << 16 | host.ReadWord(0x312C), 20000);
   ASSERT_EQ(host.WriteWord(0x3116, 0x0000), 0);
@@ -128,7 +128,7 @@ TEST_F(ControllerTest, CurrentExposureAndGainFollowTheExposureMode) {
   EXPECT_EQ(host.ReadWord(0x312E), 7);
 }
 
-TEST_F(ControllerTest, Ap1302RegistersBehindFourByteAddresses) {
+TEST_F(ModuleMcuTest, Ap1302RegistersBehindFourByteAddresses) {
   EXPECT_EQ(host.ReadIsp(0x0000), 0x0265) << "chip id";
   EXPECT_EQ(host.ReadIsp(0x52DE), 0x0001) << "eHDR off";
   EXPECT_EQ(host.ReadIsp(0x71EA), 0x0021);
@@ -140,7 +140,7 @@ TEST_F(ControllerTest, Ap1302RegistersBehindFourByteAddresses) {
   EXPECT_EQ(host.Write(0x48, 4, 0xF00071EE, {0x12}), -EPIPE) << "half a word";
 }
 
-TEST_F(ControllerTest, SensorBehindTheIspAnswersThroughTheTransferEngine) {
+TEST_F(ModuleMcuTest, SensorBehindTheIspAnswersThroughTheTransferEngine) {
   // Read transfer of the sensor's chip id from SID 0x20 into 0x60A4.
   for (auto [reg, value] : {std::pair<uint16_t, uint16_t>{0x60A8, 0},
                             {0x60AA, 2},
@@ -178,7 +178,7 @@ TEST_F(ControllerTest, SensorBehindTheIspAnswersThroughTheTransferEngine) {
   EXPECT_EQ(host.ReadIsp(0x60AC) & 0x7, 1) << "stays busy";
 }
 
-TEST_F(ControllerTest, HeaderBlockHoldsTheBootDataHeader) {
+TEST_F(ModuleMcuTest, HeaderBlockHoldsTheBootDataHeader) {
   std::vector<uint8_t> header;
   ASSERT_EQ(host.Read(0x48, 2, 0x4000, 125, header), 0);
   EXPECT_EQ(header[0], 3);
@@ -188,7 +188,7 @@ TEST_F(ControllerTest, HeaderBlockHoldsTheBootDataHeader) {
   EXPECT_EQ(controller.Peek(0x407D, 1)[0], 0xFF) << "erased flash after the header";
 }
 
-TEST_F(ControllerTest, StoredProfileIsAppliedAtPowerUp) {
+TEST_F(ModuleMcuTest, StoredProfileIsAppliedAtPowerUp) {
   ProfileRecord factory = controller.Profile();
   EXPECT_EQ(factory[0], 0);
   EXPECT_EQ(factory[33] | factory[34] << 8, 0x1000) << "brightness word, little-endian";
@@ -215,7 +215,7 @@ TEST_F(ControllerTest, StoredProfileIsAppliedAtPowerUp) {
   EXPECT_EQ(host.ReadWord(0x313E), 0x1000);
 }
 
-TEST_F(ControllerTest, CalibrationBlockHoldsTheLensIntrinsics) {
+TEST_F(ModuleMcuTest, CalibrationBlockHoldsTheLensIntrinsics) {
   std::vector<uint8_t> out;
   ASSERT_EQ(host.Read(0x48, 2, 0x4800, 8, out), 0);
   // 1920 x 1200, then focal length x = 1402.5f = 0x44AF5000.
