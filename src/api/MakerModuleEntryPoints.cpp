@@ -7,43 +7,40 @@
 
 using ox::api::MakerKind;
 using ox::api::MakerUsbKind;
+using ox::api::NotAvailableInThisBuild;
 using ox::api::WithCamera;
 using ox::api::WithCameraOfKind;
 
-int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& version) {
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetZEPSFirmwareVersion(version); });
+// The module microcontroller's firmware and calibration flows are not part
+// of this build yet.
+int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& /*version*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& type) {
-  return WithCameraOfKind<MakerKind>(__func__, camera,
-                                     [&](OxOrvaneCamera& c) { return c.GetMCUType(type); });
+int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& /*type*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& product, std::string& color) {
+int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& /*product*/,
+                   std::string& /*color*/) {
   OX_INFO("Start check produce name and color type");
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.CheckProduct(product, color); });
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& intrinsics) {
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetIntrinsics(intrinsics); });
+int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& /*intrinsics*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics intrinsics) {
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.WriteIntrinsics(intrinsics); });
+int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics /*intrinsics*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string path) {
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.WriteIntrinsicsFromBinary(path); });
+int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string /*path*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string path) {
-  return WithCameraOfKind<MakerKind>(__func__, camera,
-                                     [&](OxOrvaneCamera& c) { return c.FlashProductInfo(path); });
+int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string /*path*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
 int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path) {
@@ -51,19 +48,17 @@ int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path) {
                                      [&](OxOrvaneCamera& c) { return c.ExportSensorConfig(path); });
 }
 
-int OxGetOSPProfileConfig(std::shared_ptr<OxCamera> camera, std::string& json) {
-  return WithCameraOfKind<MakerKind>(
-      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetOSPProfileConfig(json); });
+// The on-sensor profile is not part of this build yet.
+int OxGetOSPProfileConfig(std::shared_ptr<OxCamera> camera, std::string& /*json*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxGetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG& flag) {
-  return WithCameraOfKind<MakerKind>(__func__, camera,
-                                     [&](OxOrvaneCamera& c) { return c.GetOSPProfileFlag(flag); });
+int OxGetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG& /*flag*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
-int OxSetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG flag) {
-  return WithCameraOfKind<MakerKind>(__func__, camera,
-                                     [&](OxOrvaneCamera& c) { return c.SetOSPProfileFlag(flag); });
+int OxSetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG /*flag*/) {
+  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
 }
 
 int OxResetOSPProfileConfig(std::shared_ptr<OxCamera> camera) {

@@ -7,6 +7,7 @@
 
 namespace {
 
+using maker_test::kQbm;
 using maker_test::kQbs;
 using maker_test::kWebcam;
 using maker_test::MakerBoard;
@@ -143,6 +144,24 @@ TEST_F(MakerEntryPointsTest, OperationsOfFamiliesToComeAnswerMinusOneWithoutDevi
     EXPECT_EQ(entry.call(camera), -1) << entry.name;
     EXPECT_TRUE(module.Bridge().Log().empty()) << entry.name;
     EXPECT_FALSE(log.Contains("Cannot Support")) << entry.name;
+    // Told apart from a failure of the device.
+    EXPECT_TRUE(
+        log.Contains(std::string("[error] ") + entry.name + ": not available in this build\n"))
+        << entry.name << ": " << log.Text();
+  }
+}
+
+// No maker entry point fails without saying why: the operations of parts
+// still to come say so, the others report what went wrong.
+TEST_F(MakerEntryPointsTest, NoneFailsWithoutAWord) {
+  for (int index : {kQbs, kQbm}) {
+    auto camera = Open(index);
+    for (const auto& entry : MakerEntryPoints()) {
+      log.Clear();
+      if (entry.call(camera) >= 0) continue;
+      EXPECT_TRUE(log.Contains("[error] ") || log.Contains("[warning] "))
+          << entry.name << " on camera " << index;
+    }
   }
 }
 
