@@ -1,5 +1,6 @@
 // controls, get, set, defaults: the standard UVC controls of every USB
 // camera and the ISP properties of the maker's cameras.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ std::vector<IspReading> ReadIspProperties(const OpenCamera& camera) {
                                      r.def) != 0) {
       continue;  // not a property of this camera family or sensor
     }
+    // A step finer than one public unit arrives truncated to 0 (the eHDR ATM
+    // weight: 0.01 scaled by 25); the values that can be set are one unit apart.
+    r.step = std::max(r.step, 1);
     r.readable =
         OxGetISPImageProcessing(camera.handle(), entry.property, r.value, r.automatic) == 0;
     readings.push_back(r);
