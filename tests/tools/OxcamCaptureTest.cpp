@@ -76,6 +76,23 @@ TEST_F(OxcamCapture, JpgOfMjpgIsTheCamerasJpeg) {
   EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
 }
 
+TEST_F(OxcamCapture, ExtensionsAreReadInAnyCase) {
+  const std::string png = Capture({}, "frame.PNG");
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(Capture({"--format", "UYVY", "--size", "640x480"}, "frame.YUV").size(),
+            640u * 480u * 2u);
+}
+
+TEST(OxcamCaptureToStandardOutput, EveryFrameGoesOutAndTheReportGoesToStandardError) {
+  const OxcamRun run =
+      RunOxcam(OnVirtualBoard({"capture", "/dev/video2", "--format", "UYVY", "--size", "640x480",
+                               "--count", "3", "--output", "-"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.size(), 3u * 640u * 480u * 2u);
+  EXPECT_NE(run.err.find("Received 3 frames"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Wrote every frame to standard output\n"), std::string::npos) << run.err;
+}
+
 struct RateCase {
   const char* count;
   const char* report;  // after "Received N frame(s) (0 corrupted dropped): "

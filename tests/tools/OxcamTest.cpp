@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"capture", "/dev/video2", "--output", "f%0999d.raw"}, 64, "width up to 20"},
         Refusal{{"capture", "/dev/video2", "--output", "f%d-%d.raw"}, 64, "has more"},
         Refusal{{"capture", "/dev/video2", "--output", "f%"}, 64, "'%'"},
+        // The extension says what the file receives; one that says nothing
+        // is not taken for raw bytes.
+        Refusal{{"capture", "/dev/video2", "--output", "x.bmp"},
+                64,
+                "--output x.bmp: name the file .png, .jpg, .jpeg (an image), .raw or .yuv (the "
+                "frame's bytes), or give - for standard output"},
+        Refusal{{"capture", "/dev/video2", "--output", "frame"}, 64, "--output frame: name"},
+        Refusal{{"capture", "/dev/video2", "--output", "f-%03d.tiff"}, 64, "--output f-%03d"},
         Refusal{{"imu", "/dev/video0"}, 1, "is not one of the maker's cameras"},
         Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
         Refusal{{"list", "--bogus"}, 64, "was not expected: --bogus"}));

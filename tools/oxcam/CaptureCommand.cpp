@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
-#include "FramePattern.h"
-#include "ImageFile.h"
+#include "FrameOutput.h"
 #include "Names.h"
 #include "Output.h"
 
@@ -104,14 +103,16 @@ void Capture(const CaptureArguments& arguments) {
                        "--count takes a number of frames, not " + std::to_string(arguments.count)};
   }
   if (arguments.count == 0) throw CommandError{kNothingToDo, "nothing to capture: --count 0"};
-  std::string patternError;
-  const auto output = FramePattern::Parse(arguments.output, patternError);
-  if (!output) throw CommandError{kUsage, patternError};
+  std::string outputError;
+  const auto output = FrameOutput::Parse(arguments.output, outputError);
+  if (!output) throw CommandError{kUsage, outputError};
+  // Frames on standard output leave the report to standard error.
+  std::FILE* report = output->toStandardOutput() ? stderr : DataStream();
   const OpenCamera camera(arguments.camera);
   const OxFormat mode = ChooseMode(camera, arguments);
-  Print("Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
-        arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
-        mode.framerate, camera.path().c_str());
+  PrintOn(report, "Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
+          arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
+          mode.framerate, camera.path().c_str());
   if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
     throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
   }
@@ -134,35 +135,32 @@ void Capture(const CaptureArguments& arguments) {
     }
     last = std::chrono::steady_clock::now();
     if (delivered == 0) first = last;
-    const bool lastFrame = delivered + 1 == arguments.count;
-    if (!arguments.output.empty() && (lastFrame || output->numbered()) && saveError.empty()) {
-      saveError = SaveFrame(output->PathOf(static_cast<unsigned>(delivered)), mode, frame);
+    if (saveError.empty()) {
+      saveError = output->Take(static_cast<unsigned>(delivered), delivered + 1 == arguments.count,
+                               mode, frame);
     }
     ++delivered;
   }
   OxStopStreaming(camera.handle());
 
   const std::optional<double> rate = ReceivedRate(delivered, last - first);
-  Print("Received %d frame%s (%d corrupted dropped): ", delivered, delivered == 1 ? "" : "s",
-        corrupted);
+  PrintOn(report, "Received %d frame%s (%d corrupted dropped): ", delivered,
+          delivered == 1 ? "" : "s", corrupted);
   if (rate) {
-    Print("%.1f frames per second\n", *rate);
+    PrintOn(report, "%.1f frames per second\n", *rate);
   } else {
-    Print("too few frames to measure the rate\n");
+    PrintOn(report, "too few frames to measure the rate\n");
   }
   if (!saveError.empty()) throw CommandError{kFailure, saveError};
-  if (output->numbered()) {
-    Print("Saved every frame as %s\n", arguments.output.c_str());
-  } else if (!arguments.output.empty()) {
-    Print("Saved the last frame as %s\n", output->PathOf(0).c_str());
-  }
+  const std::string summary = output->Summary();
+  if (!summary.empty()) PrintOn(report, "%s\n", summary.c_str());
 }
 
 }  // namespace
 
 void AddCaptureCommand(CLI::App& app) {
-  auto* capture = app.add_subcommand(
-      "capture", "Stream a camera, report the frame rate and save frames (.png, .jpg, .raw)");
+  auto* capture =
+      app.add_subcommand("capture", "Stream a camera, report the frame rate and save frames");
   auto arguments = std::make_shared<CaptureArguments>();
   capture->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
       ->required();
@@ -171,8 +169,9 @@ void AddCaptureCommand(CLI::App& app) {
   capture->add_option("--fps", arguments->fps, "Frames per second");
   capture->add_option("--count", arguments->count, "Frames to receive")->capture_default_str();
   capture->add_option("--output", arguments->output,
-                      "Save the last frame to PATH; a printf pattern such as frame-%03d.png "
-                      "saves every frame");
+                      "Save the last frame to PATH (.png, .jpg, .jpeg, .raw, .yuv); a pattern "
+                      "such as frame-%03d.png saves every frame; - writes every frame's bytes "
+                      "to standard output");
   capture->callback([arguments] { Capture(*arguments); });
 }
 

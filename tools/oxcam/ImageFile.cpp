@@ -89,18 +89,26 @@ std::string Encode(const OxFormat& format, const std::vector<uint8_t>& frame,
 
 }  // namespace
 
-std::string SaveFrame(const std::string& path, const OxFormat& format,
+const char* const kImageExtensions =
+    ".png, .jpg, .jpeg (an image), .raw or .yuv (the frame's bytes)";
+
+std::optional<ImageKind> ImageKindOf(const std::string& path) {
+  const std::string name = Lowercase(path);
+  if (EndsWith(name, ".png")) return ImageKind::Png;
+  if (EndsWith(name, ".jpg") || EndsWith(name, ".jpeg")) return ImageKind::Jpeg;
+  if (EndsWith(name, ".raw") || EndsWith(name, ".yuv")) return ImageKind::Raw;
+  return std::nullopt;
+}
+
+std::string SaveFrame(const std::string& path, ImageKind kind, const OxFormat& format,
                       const std::vector<uint8_t>& frame) {
   const bool mjpg = format.format == OX_IMAGE_FORMAT_MJPG;
-  std::string converter;
-  if (EndsWith(path, ".png")) {
-    converter = std::string(mjpg ? "jpegdec ! " : "") + "videoconvert ! pngenc";
-  } else if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) {
-    if (mjpg) return WriteBytes(path, frame.data(), frame.size());
-    converter = "videoconvert ! jpegenc";
-  } else {
+  if (kind == ImageKind::Raw || (kind == ImageKind::Jpeg && mjpg)) {
     return WriteBytes(path, frame.data(), frame.size());
   }
+  const std::string converter =
+      kind == ImageKind::Png ? std::string(mjpg ? "jpegdec ! " : "") + "videoconvert ! pngenc"
+                             : "videoconvert ! jpegenc";
   std::vector<uint8_t> encoded;
   std::string error = Encode(format, frame, converter, encoded);
   return error.empty() ? WriteBytes(path, encoded.data(), encoded.size()) : error;

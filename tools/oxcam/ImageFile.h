@@ -4,16 +4,23 @@
 #include <orvanesdk/OxTypes.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace oxcam {
 
-// Writes one frame of `format` to `path`, chosen by the file's extension:
-// ".png" and ".jpg" are encoded by GStreamer (an MJPG frame is written to a
-// ".jpg" file as delivered), any other extension receives the frame's bytes
-// unchanged. Returns an empty string, or why the file could not be written.
-std::string SaveFrame(const std::string& path, const OxFormat& format,
+// What a file receives, chosen by its extension (in any case): ".png" and
+// ".jpg"/".jpeg" an image encoded by GStreamer (an MJPG frame is written to
+// a JPEG file as delivered), ".raw" and ".yuv" the frame's bytes unchanged.
+enum class ImageKind { Png, Jpeg, Raw };
+std::optional<ImageKind> ImageKindOf(const std::string& path);
+// The extensions ImageKindOf knows, for messages.
+extern const char* const kImageExtensions;
+
+// Writes one frame of `format` to `path` as `kind`. Returns an empty string,
+// or why the file could not be written.
+std::string SaveFrame(const std::string& path, ImageKind kind, const OxFormat& format,
                       const std::vector<uint8_t>& frame);
 
 }  // namespace oxcam

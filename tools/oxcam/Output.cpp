@@ -32,6 +32,13 @@ void Print(const char* format, ...) {
   va_end(arguments);
 }
 
+void PrintOn(std::FILE* stream, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stream, format, arguments);
+  va_end(arguments);
+}
+
 void SetLibraryLogLevel(OX_LOG_LEVEL level) {
   libraryLogLevel = level;
   OxSetLogLevel(level);

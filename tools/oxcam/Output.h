@@ -21,8 +21,9 @@ namespace oxcam {
 void ReserveStandardOutputForData();
 // Where oxcam's data goes: the original standard output.
 std::FILE* DataStream();
-// printf onto the data stream.
+// printf onto the data stream, or onto `stream`.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintOn(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The level of the library's messages that the user chose.
 void SetLibraryLogLevel(OX_LOG_LEVEL level);
