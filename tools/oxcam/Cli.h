@@ -63,6 +63,7 @@ void AddDeviceCommands(CLI::App& app);
 void AddControlCommands(CLI::App& app);
 void AddCaptureCommand(CLI::App& app);
 void AddMakerCommands(CLI::App& app);
+void AddHeaderCommand(CLI::App& app);
 
 // Bridge firmware, sensor format, eHDR and boot-data header of a maker's
 // camera as label and value; nothing for other cameras. A field that could

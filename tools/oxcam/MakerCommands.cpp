@@ -30,20 +30,6 @@ std::string Hex(unsigned long value, int digits) {
   return text;
 }
 
-void Header(const std::string& path) {
-  std::unique_ptr<OxHeaderV3> v3;
-  if (OxGetBootdataHeaderV3FromFile(path, v3) == 0 && v3) {
-    PrintLines(DescribeHeader(*v3));
-    return;
-  }
-  std::unique_ptr<OxHeaderV2> v2;
-  if (OxGetBootdataHeaderV2FromFile(path, v2) == 0 && v2) {
-    PrintLines(DescribeHeader(*v2));
-    return;
-  }
-  throw CommandError{kFailure, "no boot-data header of version 3 or 2 in " + path};
-}
-
 void Imu(const std::string& selector, int mode) {
   const OpenCamera camera(selector);
   RequireMakerFunctions(camera);
@@ -208,11 +194,6 @@ MakerDetails ReadMakerDetails(const OpenCamera& camera) {
 }
 
 void AddMakerCommands(CLI::App& app) {
-  auto* header = app.add_subcommand("header", "Read the boot-data header of an image file");
-  auto file = std::make_shared<std::string>();
-  header->add_option("file", *file, "Boot-data or firmware image")->required();
-  header->callback([file] { Header(*file); });
-
   auto* imu = app.add_subcommand("imu", "Read the IMU of a QBM or ZEPM camera");
   auto imuMode = std::make_shared<int>(OX_IMU_MODE_1);
   imu->add_option("--mode", *imuMode, "IMU mode to switch on first (0 leaves it as it is)")

@@ -61,6 +61,7 @@ static int Run(int argc, char** argv) {
   oxcam::AddDeviceCommands(app);
   oxcam::AddControlCommands(app);
   oxcam::AddCaptureCommand(app);
+  oxcam::AddHeaderCommand(app);
   oxcam::AddMakerCommands(app);
 
   // The environment must be in place before the first library call.
