@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,46 @@ TEST(OxcamCommandLine, TheWordAfterVirtualIsABoardOnlyWhenItNamesOne) {
   EXPECT_EQ(run.status, 0) << run.err;
   run = RunOxcam({"--virtual", "./no-such-board.yaml", "list"});
   EXPECT_EQ(run.status, 3) << run.err;
+}
+
+const std::vector<std::string> kCommands{"list",   "info", "formats",  "controls",
+                                         "get",    "set",  "defaults", "capture",
+                                         "header", "imu",  "i2c",      "export-config"};
+
+TEST(OxcamCommandLine, EveryCommandHasHelp) {
+  for (const std::string& command : kCommands) {
+    const OxcamRun run = RunOxcam({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+    EXPECT_NE(run.out.find("Usage: oxcam " + command), std::string::npos) << command;
+  }
+}
+
+TEST(OxcamCommandLine, HelpListsEveryCommandOnOneLine) {
+  const OxcamRun run = RunOxcam({"--help"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t section = run.out.find("\nSubcommands:\n");
+  ASSERT_NE(section, std::string::npos) << run.out;
+  std::istringstream lines(run.out.substr(section + 14));
+  std::vector<std::string> listed;
+  const std::regex commandLine("  ([a-z0-9-]+) +[A-Z].+");
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, commandLine)) << line;
+    listed.push_back(match[1]);
+  }
+  EXPECT_EQ(listed, kCommands);
+}
+
+TEST(OxcamCommandLine, VersionNamesTheSdkAndItsLibrary) {
+  const OxcamRun run = RunOxcam({"--version"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string soname = ORVANESDK_LIBRARY_SONAME;
+  const std::string major = soname.substr(soname.rfind('.') + 1);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex("oxcam (" + major +
+                                                   "\\.[0-9]+\\.[0-9]+) "
+                                                   "\\(OrvaneSDK \\1, liborvanesdk\\.so\\." +
+                                                   major + "\\)\n")))
+      << run.out;
 }
 
 }  // namespace

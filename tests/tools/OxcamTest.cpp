@@ -182,13 +182,4 @@ uvc-cameras:
   EXPECT_TRUE(info["maker"]["Sensor format"].IsNull());
 }
 
-TEST(Oxcam, EveryCommandHasHelp) {
-  for (const char* command : {"list", "info", "formats", "controls", "get", "set", "defaults",
-                              "capture", "header", "imu", "i2c", "export-config"}) {
-    const OxcamRun run = RunOxcam({command, "--help"});
-    EXPECT_EQ(run.status, 0) << command << ": " << run.err;
-    EXPECT_NE(run.out.find("Usage:"), std::string::npos) << command;
-  }
-}
-
 }  // namespace

@@ -34,7 +34,13 @@ void UseSourceConfigurationIfPresent() {
 }  // namespace
 
 static int Run(int argc, char** argv) {
-  CLI::App app{"oxcam: find, inspect and control cameras through OrvaneSDK"};
+  CLI::App app{"oxcam: find, inspect and control cameras through OrvaneSDK", "oxcam"};
+  // The SDK has no entry point that tells its version; oxcam says the one
+  // it was built with, and the library file it links to.
+  app.set_version_flag("--version",
+                       "oxcam " ORVANESDK_VERSION " (OrvaneSDK " ORVANESDK_VERSION
+                       ", " ORVANESDK_SONAME ")",
+                       "Print the version of oxcam and of the SDK it uses, and exit");
   app.require_subcommand(1);
   app.fallthrough();
 
