@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,56 @@ TEST(OxcamCaptureToStandardOutput, EveryFrameGoesOutAndTheReportGoesToStandardEr
   EXPECT_NE(run.err.find("Received 3 frames"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Wrote every frame to standard output\n"), std::string::npos) << run.err;
 }
+
+// Every row of 'oxcam formats' is the mode that capture --mode streams.
+TEST(OxcamCaptureMode, IsTheNumberOfTheFormatsList) {
+  const OxcamRun formats = RunOxcam(OnVirtualBoard({"formats", "/dev/video2"}));
+  ASSERT_EQ(formats.status, 0) << formats.err;
+  std::istringstream rows(formats.out);
+  std::string row;
+  std::getline(rows, row);  // the heading
+  const std::regex mode("([0-9]+) +([A-Z0-9]+) +([0-9]+)x([0-9]+) +([0-9]+)");
+  int modes = 0;
+  for (; std::getline(rows, row); ++modes) {
+    std::smatch fields;
+    ASSERT_TRUE(std::regex_match(row, fields, mode)) << row;
+    const OxcamRun run = RunOxcam(OnVirtualBoard({"capture", "/dev/video2", "--mode", fields[1]}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Capturing 1 frame of " + fields[2].str() + " " + fields[3].str() + "x" +
+                           fields[4].str() + " at " + fields[5].str() + " fps from /dev/video2\n"),
+              std::string::npos)
+        << row << "\n"
+        << run.out;
+  }
+  EXPECT_EQ(modes, 12);
+}
+
+struct FormatName {
+  const char* camera;
+  const char* given;
+  const char* shown;  // the V4L2 code
+};
+
+void PrintTo(const FormatName& name, std::ostream* out) {
+  *out << name.given;
+}
+
+class OxcamCaptureFormat : public ::testing::TestWithParam<FormatName> {};
+
+TEST_P(OxcamCaptureFormat, IsNamedByItsV4l2CodeOrTheSdksNameInAnyCase) {
+  const OxcamRun run =
+      RunOxcam(OnVirtualBoard({"capture", GetParam().camera, "--format", GetParam().given}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(std::string("Capturing 1 frame of ") + GetParam().shown + " "),
+            std::string::npos)
+      << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OxcamCaptureFormat,
+    ::testing::Values(FormatName{"0", "YUYV", "YUYV"}, FormatName{"0", "yuyv", "YUYV"},
+                      FormatName{"0", "YUY2", "YUYV"}, FormatName{"0", "yuy2", "YUYV"},
+                      FormatName{"1", "uyvy", "UYVY"}, FormatName{"1", "Mjpg", "MJPG"}));
 
 struct RateCase {
   const char* count;

@@ -15,6 +15,7 @@ namespace {
 
 struct CaptureArguments {
   std::string camera;
+  int mode = -1;  // an index of 'oxcam formats'; -1 to choose by the options below
   std::string format;
   std::string size;
   int fps = 0;
@@ -22,13 +23,23 @@ struct CaptureArguments {
   std::string output;
 };
 
-// The first mode of the camera that matches everything the user asked for.
+std::vector<OxFormat> ListModes(const OpenCamera& camera) {
+  std::vector<OxFormat> modes;
+  if (OxGetFormatList(camera.handle(), modes) != 0) {
+    throw CommandError{kFailure, "cannot list the video modes of " + camera.path()};
+  }
+  return modes;
+}
+
+// The mode of the camera that the user named by its index, or the first one
+// that matches everything the user asked for.
 OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments) {
   std::optional<OX_IMAGE_FORMAT> format;
   if (!arguments.format.empty()) {
     OX_IMAGE_FORMAT parsed = OX_IMAGE_FORMAT_NONE;
     if (!ParseImageFormat(arguments.format, parsed)) {
-      throw CommandError{kFailure, "unknown format " + arguments.format};
+      throw CommandError{kFailure,
+                         "unknown format " + arguments.format + " (" + ImageFormatChoices() + ")"};
     }
     format = parsed;
   }
@@ -45,9 +56,15 @@ OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments)
     height = static_cast<unsigned>(std::stoul(size[2]));
   }
 
-  std::vector<OxFormat> modes;
-  if (OxGetFormatList(camera.handle(), modes) != 0) {
-    throw CommandError{kFailure, "cannot list the video modes of " + camera.path()};
+  const std::vector<OxFormat> modes = ListModes(camera);
+  const std::string seeFormats = "see 'oxcam formats " + camera.path() + "'";
+  if (arguments.mode >= 0) {
+    if (static_cast<size_t>(arguments.mode) >= modes.size()) {
+      throw CommandError{
+          kNotFound, camera.path() + " has no video mode " + std::to_string(arguments.mode) + " (" +
+                         std::to_string(modes.size()) + " modes; " + seeFormats + ")"};
+    }
+    return modes[static_cast<size_t>(arguments.mode)];
   }
   for (const OxFormat& mode : modes) {
     if (format && mode.format != *format) continue;
@@ -55,8 +72,7 @@ OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments)
     if (arguments.fps && mode.framerate != arguments.fps) continue;
     return mode;
   }
-  throw CommandError{kNotFound, camera.path() + " has no such video mode (see 'oxcam formats " +
-                                    camera.path() + "')"};
+  throw CommandError{kNotFound, camera.path() + " has no such video mode (" + seeFormats + ")"};
 }
 
 size_t RawFrameSize(const OxFormat& mode) {
@@ -164,9 +180,21 @@ void AddCaptureCommand(CLI::App& app) {
   auto arguments = std::make_shared<CaptureArguments>();
   capture->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
       ->required();
-  capture->add_option("--format", arguments->format, "Pixel format, such as UYVY, YUYV or MJPG");
-  capture->add_option("--size", arguments->size, "Frame size WIDTHxHEIGHT");
-  capture->add_option("--fps", arguments->fps, "Frames per second");
+  auto* mode = capture->add_option("--mode", arguments->mode,
+                                   "Video mode by its number in 'oxcam formats' (the # column)");
+  mode->check(CLI::Validator(
+      [](const std::string& text) {
+        return text.rfind('-', 0) == 0
+                   ? "takes a number from the # column of 'oxcam formats', not " + text
+                   : std::string();
+      },
+      ""));
+  mode->type_name("N");
+  mode->excludes(capture->add_option("--format", arguments->format,
+                                     "Pixel format by its V4L2 code, such as YUYV, UYVY, NV12 or "
+                                     "MJPG (any case)"));
+  mode->excludes(capture->add_option("--size", arguments->size, "Frame size WIDTHxHEIGHT"));
+  mode->excludes(capture->add_option("--fps", arguments->fps, "Frames per second"));
   capture->add_option("--count", arguments->count, "Frames to receive")->capture_default_str();
   capture->add_option("--output", arguments->output,
                       "Save the last frame to PATH (.png, .jpg, .jpeg, .raw, .yuv); a pattern "

@@ -1,26 +1,28 @@
 #include "Names.h"
 
+#include "Text.h"
+
 namespace oxcam {
 
 namespace {
 
 struct ImageFormatNames {
   OX_IMAGE_FORMAT format;
-  const char* name;     // as oxcam prints it
-  const char* fourcc;   // the V4L2 code
+  const char* fourcc;   // the V4L2 code, as oxcam prints it
+  const char* sdkName;  // the SDK's name, accepted too
   const char* gstName;  // "video/x-raw" format; "" for compressed formats
 };
 
 constexpr std::array<ImageFormatNames, 9> kImageFormats{{
-    {OX_IMAGE_FORMAT_YUY2, "YUY2", "YUYV", "YUY2"},
+    {OX_IMAGE_FORMAT_YUY2, "YUYV", "YUY2", "YUY2"},
     {OX_IMAGE_FORMAT_UYVY, "UYVY", "UYVY", "UYVY"},
     {OX_IMAGE_FORMAT_NV12, "NV12", "NV12", "NV12"},
     {OX_IMAGE_FORMAT_MJPG, "MJPG", "MJPG", ""},
-    {OX_IMAGE_FORMAT_BGRA, "BGRA", "AR24", "BGRA"},
-    {OX_IMAGE_FORMAT_BGRX, "BGRX", "XR24", "BGRx"},
-    {OX_IMAGE_FORMAT_BGR, "BGR", "BGR3", "BGR"},
-    {OX_IMAGE_FORMAT_RGB16, "RGB16", "RGBP", "RGB16"},
-    {OX_IMAGE_FORMAT_RGB, "RGB", "RGB3", "RGB"},
+    {OX_IMAGE_FORMAT_BGRA, "AR24", "BGRA", "BGRA"},
+    {OX_IMAGE_FORMAT_BGRX, "XR24", "BGRX", "BGRx"},
+    {OX_IMAGE_FORMAT_BGR, "BGR3", "BGR", "BGR"},
+    {OX_IMAGE_FORMAT_RGB16, "RGBP", "RGB16", "RGB16"},
+    {OX_IMAGE_FORMAT_RGB, "RGB3", "RGB", "RGB"},
 }};
 
 const ImageFormatNames* FindFormat(int32_t format) {
@@ -34,7 +36,7 @@ const ImageFormatNames* FindFormat(int32_t format) {
 
 const char* ImageFormatName(int32_t format) {
   const ImageFormatNames* entry = FindFormat(format);
-  return entry ? entry->name : "NONE";
+  return entry ? entry->fourcc : "NONE";
 }
 
 const char* GstFormatName(int32_t format) {
@@ -43,13 +45,25 @@ const char* GstFormatName(int32_t format) {
 }
 
 bool ParseImageFormat(const std::string& text, OX_IMAGE_FORMAT& format) {
+  const std::string name = Uppercase(text);
   for (const auto& entry : kImageFormats) {
-    if (text == entry.name || text == entry.fourcc) {
+    if (name == entry.fourcc || name == entry.sdkName) {
       format = entry.format;
       return true;
     }
   }
   return false;
+}
+
+std::string ImageFormatChoices() {
+  std::string codes, sdkNames;
+  for (const auto& entry : kImageFormats) {
+    codes += std::string(codes.empty() ? "" : ", ") + entry.fourcc;
+    if (std::string(entry.sdkName) != entry.fourcc) {
+      sdkNames += std::string(sdkNames.empty() ? "" : ", ") + entry.sdkName;
+    }
+  }
+  return codes + "; or the SDK's names " + sdkNames + "; in any case";
 }
 
 const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type) {

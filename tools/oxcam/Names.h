@@ -34,11 +34,15 @@ inline constexpr std::array<UvcPropertyName, 17> kUvcProperties{{
     {OX_UVC_FOCUS, "focus", false},
 }};
 
+// The V4L2 code of a format ("YUYV"), as oxcam prints it.
 const char* ImageFormatName(int32_t format);
 // The "video/x-raw" format name of GStreamer; "" for MJPG and unknown values.
 const char* GstFormatName(int32_t format);
-// A format given by its oxcam name ("YUY2") or its V4L2 code ("YUYV").
+// A format given by its V4L2 code ("YUYV") or the SDK's name ("YUY2"), in
+// any case.
 bool ParseImageFormat(const std::string& text, OX_IMAGE_FORMAT& format);
+// The names ParseImageFormat accepts, for messages.
+std::string ImageFormatChoices();
 const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type);
 std::string ProductName(OX_CAMERA_INTERFACE_TYPE interface, OX_CAMERA_PRODUCT_TYPE product);
 const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed);

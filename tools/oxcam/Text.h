@@ -18,4 +18,10 @@ inline std::string Lowercase(std::string text) {
   return text;
 }
 
+inline std::string Uppercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
 }  // namespace oxcam
