@@ -174,6 +174,15 @@ int OxGenericCamera::WriteControl(uint32_t id, int32_t value) {
   return control->SetV4L2Control(&request) < 0 ? -1 : 0;
 }
 
+int OxGenericCamera::WriteExposureMode(bool automatic) {
+  if (!automatic) return WriteControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
+  if (WriteControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO) == 0) return 0;
+  // UVC cameras, and uvcvideo for most of them, offer only manual and
+  // aperture priority; full auto is refused as an invalid menu entry.
+  if (errno != EINVAL && errno != ERANGE) return -1;
+  return WriteControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY);
+}
+
 int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& value, int& flag) {
   if (!AcceptsUvcRequest(OX_CALL_SITE, prop, spdlog::level::err)) return -1;
   OX_TRACE("GetUVCImageProcessing: PropID: {}", static_cast<int>(prop));
@@ -190,7 +199,8 @@ int OxGenericCamera::GetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long& v
       OX_DEBUG("GetUVCImageProcessing failed: Auto Exposure: {}", std::strerror(errno));
       return -1;
     }
-    flag = mode == V4L2_EXPOSURE_AUTO ? 1 : 0;
+    // Aperture priority is how most UVC cameras expose automatically.
+    flag = mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY ? 1 : 0;
   }
   int32_t current = 0;
   if (ReadControl(PropIdToV4L2Control(prop), current) != 0) {
@@ -213,8 +223,7 @@ int OxGenericCamera::SetUVCImageProcessing(OX_UVC_IMAGE_PROPERTIES prop, long va
     }
     if (flag == 1) return 0;
   } else if (prop == OX_UVC_EXPOSURE) {
-    const int32_t mode = flag != 0 ? V4L2_EXPOSURE_AUTO : V4L2_EXPOSURE_MANUAL;
-    if (WriteControl(V4L2_CID_EXPOSURE_AUTO, mode) != 0) {
+    if (WriteExposureMode(flag != 0) != 0) {
       OX_DEBUG("SetUVCImageProcessing failed: Auto Exposure: {}", std::strerror(errno));
       return -1;
     }

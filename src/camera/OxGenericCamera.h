@@ -58,6 +58,9 @@ class OxGenericCamera : public OxCamera {
   // The control transport's calls; -1 when the camera is not open.
   int ReadControl(uint32_t id, int32_t& value);
   int WriteControl(uint32_t id, int32_t value);
+  // Manual exposure, or automatic: full auto where the camera takes it,
+  // aperture priority where it refuses full auto.
+  int WriteExposureMode(bool automatic);
 
   OX_USB_DEVICE_SPEED usbSpeed = OX_USB_SPEED_UNKNOWN;
   std::string hardwareId;

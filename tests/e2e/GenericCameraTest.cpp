@@ -159,10 +159,10 @@ TEST_F(GenericCameraTest, ExposureFlagFollowsTheAutomaticMode) {
   ASSERT_EQ(OxOpen(camera), 0);
   long value = 0;
   int flag = -1;
-  // The webcam starts in aperture priority, which is not "automatic".
+  // The webcam starts in aperture priority, its automatic exposure.
   ASSERT_EQ(DeviceControl("/dev/video0", V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_APERTURE_PRIORITY);
   ASSERT_EQ(OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag), 0);
-  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(flag, 1);
 
   ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, 250, 0), 0);
   EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_MANUAL);
@@ -170,6 +170,42 @@ TEST_F(GenericCameraTest, ExposureFlagFollowsTheAutomaticMode) {
   ASSERT_EQ(OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag), 0);
   EXPECT_EQ(value, 250);
   EXPECT_EQ(flag, 0);
+
+  // Back to automatic: the webcam refuses full auto (0) and takes aperture
+  // priority instead.
+  ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, 0, 1), 0);
+  EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_APERTURE_PRIORITY);
+  ASSERT_EQ(OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag), 0);
+  EXPECT_EQ(flag, 1);
+}
+
+// A camera that offers full auto, unlike the default board's webcam.
+class FullAutoCameraTest : public GenericCameraTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto made = ox::virt::LoadBoardText(R"yaml(
+uvc-cameras:
+  - card: Full Auto Cam
+    controls:
+      exposure-auto: {menu: [0, 1, 3], default: 1}
+      exposure-absolute: {}
+)yaml",
+                                        error);
+    ASSERT_TRUE(made) << error;
+    ox::platform::Install(std::move(made));
+  }
+};
+
+TEST_F(FullAutoCameraTest, FullAutoExposureIsUsedWhereTheCameraOffersIt) {
+  auto camera = Camera(0);
+  ASSERT_EQ(OxOpen(camera), 0);
+  ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, 0, 1), 0);
+  EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_AUTO);
+  long value = 0;
+  int flag = 0;
+  ASSERT_EQ(OxGetUVCImageProcessing(camera, OX_UVC_EXPOSURE, value, flag), 0);
+  EXPECT_EQ(flag, 1);
 }
 
 TEST_F(GenericCameraTest, PropertyZeroIsBrightnessAndSeventeenIsRefused) {
