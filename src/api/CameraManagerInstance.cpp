@@ -13,9 +13,13 @@ std::unique_ptr<OxCameraManager> camMgr;
 
 }  // namespace
 
-OxCameraManager& CameraManagerInstance(const char* entryPoint) {
+void ReportUnavailablePlatform(const char* entryPoint) {
   const std::string unavailable = platform::UnavailableReason();
   if (!unavailable.empty()) OxLogger::m_logger->error("{}: {}", entryPoint, unavailable);
+}
+
+OxCameraManager& CameraManagerInstance(const char* entryPoint) {
+  ReportUnavailablePlatform(entryPoint);
   std::lock_guard lock(camMgrMutex);
   if (!camMgr) camMgr = OxCameraManager::Create();
   return *camMgr;

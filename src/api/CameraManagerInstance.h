@@ -10,4 +10,7 @@ namespace ox::api {
 // is not installed), the reason is logged under `entryPoint` on every call.
 OxCameraManager& CameraManagerInstance(const char* entryPoint);
 
+// Logs under `entryPoint` why the platform reaches no device, if it does not.
+void ReportUnavailablePlatform(const char* entryPoint);
+
 }  // namespace ox::api

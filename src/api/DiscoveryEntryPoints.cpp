@@ -1,12 +1,22 @@
 #include <orvanesdk/OxApi.h>
 
+#include <cerrno>
+
 #include "api/CameraManagerInstance.h"
 #include "api/EntryFrame.h"
+#include "discovery/V4L2DeviceList.h"
 
 int OxDiscoverCameraDevices(std::vector<std::string>& names) {
   return ox::api::Guarded(__func__, 0, [&, entryPoint = __func__] {
     names = ox::api::CameraManagerInstance(entryPoint).DiscoverCameraDevices();
     return static_cast<int>(names.size());
+  });
+}
+
+int OxCheckDeviceAccess(const std::string& path) {
+  return ox::api::Guarded(__func__, EIO, [&, entryPoint = __func__] {
+    ox::api::ReportUnavailablePlatform(entryPoint);
+    return v4l2::devices::openError(path);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -117,6 +118,10 @@ size_t DigitRunEnd(const std::string& text, size_t begin) {
 }
 
 }  // namespace
+
+int openError(const std::string& path) {
+  return OpenNode(path).isValid() ? 0 : errno;
+}
 
 void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude) {
   try {

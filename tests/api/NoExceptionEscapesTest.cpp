@@ -4,6 +4,7 @@
 #include <orvanesdk/OrvaneSDK.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -328,6 +329,10 @@ TEST(NoExceptionEscapesDiscovery, FindsNothingAndCreatesNothing) {
   Camera camera;
   EXPECT_NO_THROW(camera = OxInitialCameraDevice(0));
   EXPECT_FALSE(camera);
+  int error = 0;
+  EXPECT_NO_THROW(error = OxCheckDeviceAccess("/dev/video0"));
+  EXPECT_EQ(error, EIO);
+  EXPECT_TRUE(log.Contains("OxCheckDeviceAccess")) << log.Text();
 }
 
 }  // namespace

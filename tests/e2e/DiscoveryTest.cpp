@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/InstalledData.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -149,6 +151,23 @@ TEST(DiscoveryTest, NodeThatVanishesIsLeftOut) {
   Names names;
   EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
   EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[2], kDefaultBoard[3]}));
+}
+
+// A node the user may not open is left out of the list; the reason can be
+// asked for by its path.
+TEST(DiscoveryTest, NodeThatCannotBeOpenedIsLeftOutAndSaysWhy) {
+  auto* board = UseBoard();
+  ASSERT_EQ(board->DenyOpening("/dev/video2"), 0);
+  ASSERT_EQ(board->DenyOpening("/dev/video4", EBUSY), 0);
+  Names names;
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
+  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[3]}));
+  const std::pair<const char*, int> nodes[] = {{"/dev/video0", 0},
+                                               {"/dev/video1", 0},
+                                               {"/dev/video2", EACCES},
+                                               {"/dev/video4", EBUSY},
+                                               {"/dev/video9", ENOENT}};
+  for (const auto& [path, error] : nodes) EXPECT_EQ(OxCheckDeviceAccess(path), error) << path;
 }
 
 TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {

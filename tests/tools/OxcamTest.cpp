@@ -100,6 +100,31 @@ TEST(Oxcam, VirtualBoardThatIsNotInstalledIsReported) {
   EXPECT_NE(run.err.find("no camera with index 0 (0 found)"), std::string::npos) << run.err;
 }
 
+// The scan leaves out a node it cannot open; named by its path, such a node
+// is reported with the reason, the most common first.
+TEST(Oxcam, NodeThatCannotBeOpenedIsNamedWithTheReason) {
+  TempDir folder;
+  const std::string board = folder.Write("board.yaml", R"(
+uvc-cameras:
+  - card: Locked Webcam
+  - card: Busy Webcam
+faults:
+  unopenable: [/dev/video0, {path: /dev/video2, errno: EBUSY}]
+)");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/dev/video0",
+       "oxcam: cannot open /dev/video0: permission denied: add yourself to the video group\n"},
+      {"/dev/video2", "oxcam: cannot open /dev/video2: Device or resource busy\n"},
+      {"/dev/video1", "oxcam: no camera at /dev/video1\n"},  // opens, but is no camera
+      {"/dev/video9", "oxcam: no camera at /dev/video9\n"},
+  };
+  for (const auto& [node, message] : cases) {
+    const OxcamRun run = RunOxcam({"--virtual=" + board, "info", node});
+    EXPECT_EQ(run.status, 3) << node << ": " << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  }
+}
+
 struct Refusal {
   std::vector<std::string> arguments;
   int status;

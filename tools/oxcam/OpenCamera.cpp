@@ -1,4 +1,6 @@
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "Cli.h"
@@ -12,6 +14,17 @@ bool IsIndex(const std::string& text) {
     if (!std::isdigit(c)) return false;
   }
   return true;
+}
+
+// Why no camera is listed at `path`: the scan leaves out the nodes it
+// cannot open, most often for want of permission.
+std::string NoCameraAt(const std::string& path) {
+  const int error = OxCheckDeviceAccess(path);
+  if (error == 0 || error == ENOENT) return "no camera at " + path;
+  if (error == EACCES) {
+    return "cannot open " + path + ": permission denied: add yourself to the video group";
+  }
+  return "cannot open " + path + ": " + std::strerror(error);
 }
 
 }  // namespace
@@ -42,7 +55,7 @@ OpenCamera::OpenCamera(const std::string& selector) {
     for (int i = 0; i < count; ++i) {
       if (PathOfDisplayName(names[static_cast<size_t>(i)]) == selector) index = i;
     }
-    if (index < 0) throw CommandError{kNotFound, "no camera at " + selector};
+    if (index < 0) throw CommandError{kNotFound, NoCameraAt(selector)};
   }
 
   camera = OxInitialCameraDevice(index);
