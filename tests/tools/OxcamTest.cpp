@@ -100,6 +100,36 @@ TEST(Oxcam, VirtualBoardThatIsNotInstalledIsReported) {
   EXPECT_NE(run.err.find("no camera with index 0 (0 found)"), std::string::npos) << run.err;
 }
 
+// The driver keeps the nearest value it can; the set succeeds, and oxcam
+// says what the camera keeps instead.
+TEST(Oxcam, SetSaysWhenTheCameraKeepsAnotherValue) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {{"brightness", "999"},
+       "oxcam: warning: brightness of /dev/video0 is 64, not 999: the camera adjusted it (range "
+       "-64 to 64, step 1)\n"},
+      {{"brightness", "-1000"}, "brightness of /dev/video0 is -64, not -1000"},
+      {{"brightness", "4294967306"}, "brightness of /dev/video0 is 10, not 4294967306"},
+      {{"brightness", "10"}, nullptr},
+      {{"exposure", "100"}, nullptr},
+      {{"white-balance", "--auto"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"set", "0"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const OxcamRun run = RunOxcam(OnVirtualBoard(arguments));
+    EXPECT_EQ(run.status, 0) << c.arguments[1] << ": " << run.err;
+    if (c.warning) {
+      EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("warning"), std::string::npos) << c.arguments[1] << ": " << run.err;
+    }
+  }
+}
+
 // The scan leaves out a node it cannot open; named by its path, such a node
 // is reported with the reason, the most common first.
 TEST(Oxcam, NodeThatCannotBeOpenedIsNamedWithTheReason) {

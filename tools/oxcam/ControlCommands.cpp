@@ -201,6 +201,26 @@ struct SetArguments {
   bool automatic = false;
 };
 
+// A driver takes any value and stores the nearest one it can (clamped to
+// the control's range, rounded to its step): the value is read back and a
+// difference is pointed out, since the set itself succeeded.
+void WarnIfAdjusted(const OpenCamera& camera, const UvcPropertyName& property, long requested) {
+  long stored = 0;
+  int flag = 0;
+  if (OxGetUVCImageProcessing(camera.handle(), property.property, stored, flag) != 0 ||
+      stored == requested) {
+    return;
+  }
+  std::string range;
+  long min = 0, max = 0, step = 0, def = 0;
+  if (OxGetUVCImageProcessingRange(camera.handle(), property.property, min, max, step, def) == 0) {
+    range = " (range " + std::to_string(min) + " to " + std::to_string(max) + ", step " +
+            std::to_string(step) + ")";
+  }
+  std::fprintf(stderr, "oxcam: warning: %s of %s is %ld, not %ld: the camera adjusted it%s\n",
+               property.name, camera.path().c_str(), stored, requested, range.c_str());
+}
+
 void SetUvc(const OpenCamera& camera, const UvcPropertyName& property,
             const SetArguments& arguments) {
   if (arguments.automatic && !property.hasAutoMode) {
@@ -220,6 +240,7 @@ void SetUvc(const OpenCamera& camera, const UvcPropertyName& property,
                               arguments.automatic ? 1 : 0) != 0) {
     throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path()};
   }
+  if (!arguments.automatic) WarnIfAdjusted(camera, property, value);
 }
 
 void SetIsp(const OpenCamera& camera, const IspPropertyName& property,
