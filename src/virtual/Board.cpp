@@ -1,6 +1,7 @@
 #include "virtual/Board.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -50,16 +51,16 @@ std::unique_ptr<platform::Platform> MakeBoardFromEnvironment(const std::string& 
   const BoardOptions options = BoardOptions::FromEnvironment();
   std::unique_ptr<VirtualPlatform> board;
   std::string error;
-  if (name == "default") {
-    board = LoadDefaultBoard(options);
-  } else {
-    board = LoadBoardFile(name, error, options);
-    if (!board) {
-      std::fprintf(
-          stderr,
-          "OrvaneSDK virtual board: cannot load board file: %s; using a board without devices\n",
-          error.c_str());
-    }
+  try {
+    board = name == "default" ? LoadDefaultBoard(options) : LoadBoardFile(name, error, options);
+  } catch (const std::exception& exception) {
+    error = name + ": " + exception.what();
+  }
+  if (!board && !error.empty()) {
+    std::fprintf(
+        stderr,
+        "OrvaneSDK virtual board: cannot load board file: %s; using a board without devices\n",
+        error.c_str());
   }
   if (!board) {
     board = std::make_unique<VirtualPlatform>();

@@ -7,8 +7,9 @@
 // same device: updates hold an exclusive flock on "<device>.lock" for the
 // whole read-modify-write and replace the file by an atomic rename, so
 // concurrent writers lose nothing and readers never see half a file. A file
-// that fails its length or checksum test is reported on standard error and
-// read as empty, so the device starts again from the board's values.
+// that fails its length or checksum test, or that cannot be read at all (a
+// directory in its place), is reported on standard error and read as empty,
+// so the device starts again from the board's values.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,9 @@ class DeviceStateStore {
   // Reports a payload that the device could not understand (once, until
   // the device saves a good one).
   void ReportCorrupt(const std::string& reason);
+  // Reports a state file that cannot serve ("cannot be read (Is a
+  // directory)"), as ReportCorrupt.
+  void ReportBadState(const std::string& problem);
 
   const std::string& FilePath() const { return statePath; }
 
@@ -44,8 +48,15 @@ class DeviceStateStore {
   std::string lockPath;
   std::mutex mutex;    // threads of this process
   std::string memory;  // the payload when there is no folder
-  bool corruptReported = false;
+  bool badStateReported = false;
 };
+
+// A state file's bytes: the header "oxvirtual-state 1 <length> <checksum>"
+// on the first line, then the payload.
+std::string StateFileBytes(const std::string& payload);
+// The payload of a state file's bytes; false, with the reason, for bytes
+// that fail the header, length or checksum test.
+bool ReadStateFileBytes(const std::string& bytes, std::string& payload, std::string& reason);
 
 // The state folder named by ORVANESDK_VIRTUAL_STATE, or "" for none.
 std::string StateFolderFromEnvironment();

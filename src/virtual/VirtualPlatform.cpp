@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "virtual/BoardCommands.h"
@@ -16,6 +18,7 @@ using platform::PathStatus;
 using platform::PathType;
 
 struct VirtualPlatform::OpenFile {
+  std::string path;  // as it was opened, for reports
   std::shared_ptr<PathNode> node;
   std::shared_ptr<CharDevice> device;
   std::unique_ptr<DeviceFile> file;  // character devices only
@@ -46,6 +49,23 @@ T Fail(int error, T result) {
 template <typename T>
 T Returned(T result) {
   return result < 0 ? Fail(static_cast<int>(-result), T{-1}) : result;
+}
+
+// Runs a simulated device's part of a request. Whatever the simulation
+// throws stops here: the request gets `failure` (EIO, as from a device that
+// stops answering), and the board says what happened.
+template <typename T, typename Call>
+T Contained(const std::string& path, T failure, Call&& call) {
+  const char* what = "unknown exception";
+  try {
+    return call();
+  } catch (const std::exception& exception) {
+    what = exception.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "OrvaneSDK virtual board: %s: %s; the request fails with EIO\n",
+               path.c_str(), what);
+  return failure;
 }
 
 bool CanRead(int accessMode) {
@@ -122,6 +142,7 @@ int VirtualPlatform::Open(const std::string& path, int flags) {
   if (!found.node) return Fail(found.error, -1);
   if (found.node->openError != 0) return Fail(found.node->openError, -1);
   auto open = std::make_shared<OpenFile>();
+  open->path = path;
   open->node = found.node;
   open->accessMode = flags & O_ACCMODE;
   switch (found.node->type) {
@@ -138,7 +159,8 @@ int VirtualPlatform::Open(const std::string& path, int flags) {
       // A node without a driver behind its numbers.
       if (!found.node->device) return Fail(ENXIO, -1);
       open->device = found.node->device;
-      const int result = open->device->Open(flags, open->file);
+      const int result =
+          Contained(path, -EIO, [&] { return open->device->Open(flags, open->file); });
       if (result < 0) return Fail(-result, -1);
       break;
     }
@@ -173,7 +195,8 @@ int VirtualPlatform::Ioctl(int fd, unsigned long request, void* argument) {
   if (!open) return Fail(EBADF, -1);
   if (!open->file) return Fail(ENOTTY, -1);
   if (const int injected = open->device->IoctlFaults().Take()) return Fail(injected, -1);
-  return Returned(open->file->Ioctl(request, argument));
+  return Returned(
+      Contained(open->path, -EIO, [&] { return open->file->Ioctl(request, argument); }));
 }
 
 int VirtualPlatform::FileStatus(int fd, PathStatus& status) {
@@ -201,7 +224,10 @@ int VirtualPlatform::Lockf(int fd, int command, off_t) {
 ssize_t VirtualPlatform::Read(int fd, void* buffer, size_t length) {
   const std::shared_ptr<OpenFile> open = Descriptor(fd);
   if (!open || !CanRead(open->accessMode)) return Fail(EBADF, ssize_t{-1});
-  if (open->file) return Returned(open->file->Read(buffer, length));
+  if (open->file) {
+    return Returned(
+        Contained(open->path, ssize_t{-EIO}, [&] { return open->file->Read(buffer, length); }));
+  }
   std::lock_guard lock(mutex);
   if (open->node->type == PathType::Directory) return Fail(EISDIR, ssize_t{-1});
   const std::string& content = open->node->content;
@@ -215,7 +241,10 @@ ssize_t VirtualPlatform::Read(int fd, void* buffer, size_t length) {
 ssize_t VirtualPlatform::Write(int fd, const void* buffer, size_t length) {
   const std::shared_ptr<OpenFile> open = Descriptor(fd);
   if (!open || !CanWrite(open->accessMode)) return Fail(EBADF, ssize_t{-1});
-  if (open->file) return Returned(open->file->Write(buffer, length));
+  if (open->file) {
+    return Returned(
+        Contained(open->path, ssize_t{-EIO}, [&] { return open->file->Write(buffer, length); }));
+  }
   // A writable attribute stores what each write brings, as sysfs does.
   std::lock_guard lock(mutex);
   open->node->content.assign(static_cast<const char*>(buffer), length);
@@ -223,7 +252,8 @@ ssize_t VirtualPlatform::Write(int fd, const void* buffer, size_t length) {
 }
 
 platform::CommandResult VirtualPlatform::RunCommand(const std::string& command) {
-  return RunBoardCommand(*this, command);
+  return Contained(command, platform::CommandResult{},
+                   [&] { return RunBoardCommand(*this, command); });
 }
 
 void VirtualPlatform::SleepFor(std::chrono::nanoseconds duration) {

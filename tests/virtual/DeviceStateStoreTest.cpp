@@ -121,6 +121,23 @@ TEST_F(StateFolderTest, ACorruptStateFileIsReportedAndReplaced) {
   EXPECT_EQ(Get(*third, V4L2_CID_BRIGHTNESS), 0);
 }
 
+// A state file that is no file at all (a directory in its place) is a bad
+// state file like a corrupt one: reported by name, and the device answers
+// with the board's values; it cannot keep a change there, so a set fails.
+TEST_F(StateFolderTest, AStateFileThatIsADirectoryIsReportedAndTheBoardsValuesServe) {
+  const std::string stateFile = folder + "/uvc-1e45-8022-200901010001.state";
+  std::filesystem::create_directory(stateFile);
+  auto board = Board();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Get(*board, V4L2_CID_CONTRAST), 32);
+  EXPECT_EQ(Set(*board, V4L2_CID_BRIGHTNESS, 7), -1);
+  EXPECT_EQ(errno, EIO);
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("state file " + stateFile + " cannot be read (Is a directory)"),
+            std::string::npos)
+      << messages;
+}
+
 TEST(DeviceStateStoreTest, WithoutAFolderStateStaysInMemory) {
   DeviceStateStore store("", "any");
   EXPECT_EQ(store.Load(), "");

@@ -1,0 +1,58 @@
+// oxcam on virtual boards and state folders that are broken, hostile or
+// out of reach: each case ends with its exit status and says on standard
+// error what was wrong, instead of crashing, hanging or pretending success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/RunOxcam.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWebcamState = "uvc-1e45-8022-200901010001.state";
+
+std::vector<std::string> WithState(const TempDir& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--virtual=default", "--state", folder.Path() + "/state"});
+  return arguments;
+}
+
+struct BadSurroundings {
+  const char* name;
+  // Prepares `folder` and gives oxcam's arguments.
+  std::vector<std::string> (*arrange)(const TempDir& folder);
+  int status;
+  const char* message;  // on standard error
+};
+
+void PrintTo(const BadSurroundings& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+class OxcamHardening : public ::testing::TestWithParam<BadSurroundings> {};
+
+TEST_P(OxcamHardening, ExitsWithItsStatusAndSaysWhy) {
+  TempDir folder;
+  const OxcamRun run = RunOxcam(GetParam().arrange(folder));
+  EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, OxcamHardening,
+    ::testing::Values(
+        // The device answers with the board's values.
+        BadSurroundings{"StateFileIsADirectory",
+                        [](const TempDir& folder) {
+                          fs::create_directories(folder.Path() + "/state/" + kWebcamState);
+                          return WithState(folder, {"get", "0", "brightness"});
+                        },
+                        0, "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"}),
+    [](const ::testing::TestParamInfo<BadSurroundings>& info) { return info.param.name; });
+
+}  // namespace
