@@ -112,7 +112,6 @@ TEST(Oxcam, SetSaysWhenTheCameraKeepsAnotherValue) {
        "oxcam: warning: brightness of /dev/video0 is 64, not 999: the camera adjusted it (range "
        "-64 to 64, step 1)\n"},
       {{"brightness", "-1000"}, "brightness of /dev/video0 is -64, not -1000"},
-      {{"brightness", "4294967306"}, "brightness of /dev/video0 is 10, not 4294967306"},
       {{"brightness", "10"}, nullptr},
       {{"exposure", "100"}, nullptr},
       {{"white-balance", "--auto"}, nullptr},
@@ -179,6 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"info", "9"}, 3, "no camera with index 9 (4 found)"},
         Refusal{{"info", "/dev/video99"}, 3, "no camera at /dev/video99"},
         Refusal{{"set", "/dev/video0", "brightness", "abc"}, 1, "not a whole number: abc"},
+        // A V4L2 control holds 32 bits: wider values would reach it cut.
+        Refusal{{"set", "/dev/video0", "brightness", "4294967306"},
+                1,
+                "4294967306 is outside what brightness can hold"},
+        Refusal{{"set", "/dev/video0", "brightness", "-99999999999999999999"},
+                1,
+                "-99999999999999999999 is outside what brightness can hold"},
+        // The driver's reason, not only at debug level.
+        Refusal{{"set", "/dev/video0", "pan", "1"},
+                1,
+                "cannot set pan of /dev/video0: Invalid argument"},
         Refusal{{"get", "/dev/video0", "nosuch"}, 1, "unknown property 'nosuch'"},
         Refusal{{"set", "1", "isp-gamma", "99"}, 1, "cannot set isp-gamma of /dev/video2"},
         Refusal{{"capture", "/dev/video0", "--format", "UYVY"}, 3, "has no such video mode"},

@@ -1,7 +1,10 @@
 // controls, get, set, defaults: the standard UVC controls of every USB
 // camera and the ISP properties of the maker's cameras.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,13 +235,28 @@ void SetUvc(const OpenCamera& camera, const UvcPropertyName& property,
       size_t used = 0;
       value = std::stol(arguments.value, &used, 0);
       if (used != arguments.value.size()) throw std::invalid_argument("trailing text");
+    } catch (const std::out_of_range&) {
+      value = std::numeric_limits<long>::max();  // refused below
     } catch (const std::exception&) {
       throw CommandError{kFailure, "not a whole number: " + arguments.value};
     }
+    // A V4L2 control holds 32 bits; a wider value would reach the camera cut.
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+      throw CommandError{kFailure, arguments.value + " is outside what " + arguments.property +
+                                       " can hold (a 32-bit control: " +
+                                       std::to_string(std::numeric_limits<int32_t>::min()) +
+                                       " to " +
+                                       std::to_string(std::numeric_limits<int32_t>::max()) + ")"};
+    }
   }
+  errno = 0;
   if (OxSetUVCImageProcessing(camera.handle(), property.property, value,
                               arguments.automatic ? 1 : 0) != 0) {
-    throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path()};
+    // The driver's own reason, which the library logs only at debug level.
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    throw CommandError{kFailure,
+                       "cannot set " + arguments.property + " of " + camera.path() + reason};
   }
   if (!arguments.automatic) WarnIfAdjusted(camera, property, value);
 }
