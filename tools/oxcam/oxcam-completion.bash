@@ -1,67 +1,117 @@
-# bash completion for oxcam
+# bash completion for oxcam (needs the bash-completion package)
+#
+# Commands, their options, cameras and property names come from oxcam
+# itself, run with the same --virtual and --state as the command line, so
+# that the virtual board completes like a real one.
+
+# Sets _oxcam_command to the command word and _oxcam_globals to the global
+# options before it (as an array), reading words[1..cword-1].
+_oxcam_scan() {
+  local commands=$1 i
+  _oxcam_command=""
+  _oxcam_globals=()
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      --state | --log-level)
+        _oxcam_globals+=("${words[i]}" "${words[i + 1]}")
+        ((i++))
+        ;;
+      --virtual)
+        _oxcam_globals+=(--virtual)
+        # The board is optional: a command name is never taken for it.
+        local next=${words[i + 1]}
+        if ((i + 1 < cword)) && [[ -n $next && $next != -* ]] && ! [[ " $commands " == *" $next "* ]]; then
+          _oxcam_globals+=("$next")
+          ((i++))
+        fi
+        ;;
+      --virtual=* | --state=* | --log-level=* | --json) _oxcam_globals+=("${words[i]}") ;;
+      -*) ;;
+      *)
+        _oxcam_command=${words[i]}
+        _oxcam_start=$i
+        return
+        ;;
+    esac
+  done
+}
+
+# The list positions and device paths of the cameras oxcam finds.
+_oxcam_cameras() {
+  oxcam "${_oxcam_globals[@]}" list 2>/dev/null | sed -nE 's/^([0-9]+): .*\((.*)\)$/\1 \2/p'
+}
+
+# The property names of the camera `$1`.
+_oxcam_properties() {
+  oxcam "${_oxcam_globals[@]}" controls "$1" 2>/dev/null | awk 'NR > 1 && NF {print $1}'
+}
+
 _oxcam() {
   local cur prev words cword
   _init_completion || return
 
-  local globals="--virtual --state --log-level --json --help"
-  local command="" i
-  for ((i = 1; i < cword; i++)); do
-    case ${words[i]} in
-      --state | --log-level) ((i++)) ;;
-      -*) ;;
-      *) command=${words[i]}; break ;;
-    esac
-  done
+  local commands
+  commands=$(oxcam --help 2>/dev/null | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF {printf "%s ", $1}')
+  local _oxcam_command _oxcam_globals _oxcam_start
+  _oxcam_scan "$commands"
 
   case $prev in
     --state) _filedir -d; return ;;
-    --virtual) _filedir '@(yaml|yml)'; return ;;
     --log-level) COMPREPLY=($(compgen -W "trace debug info warn error critical off" -- "$cur")); return ;;
     --output) _filedir; return ;;
   esac
 
-  if [[ -z $command ]]; then
-    local commands
-    commands=$(oxcam --help 2>/dev/null | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF {print $1}')
-    COMPREPLY=($(compgen -W "$commands $globals" -- "$cur"))
+  if [[ -z $_oxcam_command ]]; then
+    if [[ $prev == --virtual && $cur != -* ]]; then
+      # A board file, or straight on to a command.
+      _filedir '@(yaml|yml)'
+      COMPREPLY+=($(compgen -W "$commands" -- "$cur"))
+      return
+    fi
+    COMPREPLY=($(compgen -W "$commands --virtual --state --log-level --json --help --version" -- "$cur"))
     return
   fi
 
   if [[ $cur == -* ]]; then
     local options
-    options=$(oxcam "$command" --help 2>/dev/null | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+    options=$(oxcam "$_oxcam_command" --help 2>/dev/null | grep -oE -- '--[a-z][a-z-]*' | sort -u)
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
 
-  # The first argument of a command is a camera: a list index or a device path.
-  local cameras properties
-  cameras=$(compgen -G '/dev/video*')
-  properties="brightness contrast hue saturation sharpness gamma color-enable white-balance
-    backlight-compensation gain pan tilt roll zoom exposure iris focus
-    isp-brightness isp-contrast isp-saturation isp-white-balance-mode isp-white-balance-temperature
-    isp-exposure-mode isp-exposure-time isp-exposure-min-time isp-exposure-max-time isp-gain
-    isp-gamma isp-sharpness isp-backlight-compensation isp-special-effect isp-denoise isp-flip
-    isp-pan isp-tilt isp-digital-zoom isp-flick-mode isp-jpeg-quality isp-trigger-mode
-    isp-ehdr-mode isp-ehdr-exposure-min-number isp-ehdr-exposure-max-number isp-ehdr-ratio-min
-    isp-ehdr-ratio-max isp-ehdr-atm-weight isp-ehdr-atm-max"
-  case $command in
-    get | set)
-      if [[ ${words[cword - 1]} == "$command" ]]; then
-        COMPREPLY=($(compgen -W "$cameras" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -W "$properties" -- "$cur"))
-      fi
-      ;;
+  # Words after the command, options left out.
+  local -a arguments=()
+  local i
+  for ((i = _oxcam_start + 1; i < cword; i++)); do
+    [[ ${words[i]} == -* ]] || arguments+=("${words[i]}")
+  done
+
+  case $_oxcam_command in
     list) ;;
     header) _filedir ;;
     i2c)
-      if [[ ${words[cword - 1]} == i2c ]]; then
+      if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "read write ap1302-read ap1302-write" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -W "$cameras" -- "$cur"))
+      elif ((${#arguments[@]} == 1)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
       fi
       ;;
-    *) COMPREPLY=($(compgen -W "$cameras" -- "$cur")) ;;
+    get | set)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      elif ((${#arguments[@]} == 1)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_properties "${arguments[0]}")" -- "$cur"))
+      fi
+      ;;
+    export-config)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      else
+        _filedir
+      fi
+      ;;
+    *)
+      ((${#arguments[@]} == 0)) && COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      ;;
   esac
 } && complete -F _oxcam oxcam

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# oxcam's bash completion under the stock bash-completion package, with the
+# oxcam of this build on the built-in virtual board: what each partly typed
+# command line completes to.
+#
+#   CompletionTest.sh OXCAM [EMULATOR...]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+oxcam_binary=$1
+shift
+emulator=("$@")
+# The completion runs "oxcam" by name: this build's, under its emulator.
+oxcam() { "${emulator[@]}" "$oxcam_binary" "$@"; }
+# shellcheck disable=SC1091
+source /usr/share/bash-completion/bash_completion || exit 1
+# shellcheck disable=SC1091
+source "$here/../../tools/oxcam/oxcam-completion.bash" || exit 1
+
+failures=0
+
+# complete LINE: the words oxcam's completion offers for LINE, where the
+# last word (possibly empty) is the one being typed, one a line, sorted.
+complete_line() {
+  read -ra COMP_WORDS <<<"$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _oxcam oxcam "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort -u
+}
+
+# expect LINE WORD...: each WORD is offered for LINE.
+expect() {
+  local line=$1 offered word
+  shift
+  offered=$(complete_line "$line")
+  for word in "$@"; do
+    if ! grep -qxF -- "$word" <<<"$offered"; then
+      echo "FAIL: '$line' does not offer '$word'; it offers: $(tr '\n' ' ' <<<"$offered")"
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+# refuse LINE WORD...: no WORD is offered for LINE.
+refuse() {
+  local line=$1 offered word
+  shift
+  offered=$(complete_line "$line")
+  for word in "$@"; do
+    if grep -qxF -- "$word" <<<"$offered"; then
+      echo "FAIL: '$line' offers '$word'"
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+expect "oxcam " list info capture controls --virtual
+expect "oxcam li" list
+# After --virtual, with or without a board, the commands come.
+expect "oxcam --virtual " list capture
+expect "oxcam --virtual li" list
+expect "oxcam --virtual default " list capture
+# Cameras come from oxcam list on the same board.
+expect "oxcam --virtual info " 0 1 3 /dev/video0 /dev/video2 /dev/video6
+expect "oxcam --virtual default formats /dev/video" /dev/video0 /dev/video2
+refuse "oxcam --virtual list " 0
+# Properties come from the camera's own controls.
+expect "oxcam --virtual get 0 " brightness contrast exposure
+expect "oxcam --virtual set 1 isp-" isp-brightness isp-gamma
+refuse "oxcam --virtual get 0 " isp-brightness
+expect "oxcam --virtual capture 1 --" --count --output
+expect "oxcam --virtual i2c " read write ap1302-read ap1302-write
+expect "oxcam --virtual i2c read " 1 /dev/video2
+
+if ((failures)); then
+  echo "$failures completion checks failed"
+  exit 1
+fi
+echo "completion checks passed"
