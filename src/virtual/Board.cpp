@@ -1,15 +1,23 @@
 #include "virtual/Board.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "virtual/BoardBuilder.h"
 #include "virtual/BoardFile.h"
+#include "virtual/BoundedFile.h"
 #include "virtual/DeviceStateStore.h"
 
 namespace ox::virt {
+
+namespace {
+
+// Far above any board a person writes; a board file is read no further.
+constexpr size_t kMaxBoardFile = size_t{4} << 20;
+
+}  // namespace
 
 BoardOptions BoardOptions::FromEnvironment() {
   return BoardOptions{StateFolderFromEnvironment()};
@@ -26,14 +34,24 @@ std::unique_ptr<VirtualPlatform> LoadBoardText(const std::string& text, std::str
 
 std::unique_ptr<VirtualPlatform> LoadBoardFile(const std::string& path, std::string& error,
                                                const BoardOptions& options) {
-  std::ifstream file(path);
-  if (!file) {
-    error = "cannot open " + path;
-    return nullptr;
+  const BoundedFile file = ReadBoundedFile(path, kMaxBoardFile, false);
+  switch (file.outcome) {
+    case BoundedFile::Outcome::Read: break;
+    case BoundedFile::Outcome::Directory:
+      error = path + " is a directory, not a board file";
+      return nullptr;
+    case BoundedFile::Outcome::TooLarge:
+      error =
+          path + " is larger than " + SizeText(kMaxBoardFile) + ", more than a board file holds";
+      return nullptr;
+    case BoundedFile::Outcome::Missing:
+    case BoundedFile::Outcome::NotRegular:
+    case BoundedFile::Outcome::Failed:
+      error = "cannot open " + path + ": " +
+              std::strerror(file.outcome == BoundedFile::Outcome::Missing ? ENOENT : file.error);
+      return nullptr;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  auto board = LoadBoardText(text.str(), error, options);
+  auto board = LoadBoardText(file.bytes, error, options);
   if (!board) error = path + ": " + error;
   return board;
 }

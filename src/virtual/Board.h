@@ -29,7 +29,7 @@ std::unique_ptr<VirtualPlatform> LoadDefaultBoard(
 
 // A board from a board file, or nullptr with the reason in `error` ("line
 // 12: uvc-cameras[0]: unknown key 'vendor'", a YAML syntax error, a file
-// that cannot be read...).
+// that cannot be read, a directory, more than 4 MiB...).
 std::unique_ptr<VirtualPlatform> LoadBoardFile(
     const std::string& path, std::string& error,
     const BoardOptions& options = BoardOptions::FromEnvironment());

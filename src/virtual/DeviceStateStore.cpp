@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,24 +13,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "virtual/BoundedFile.h"
+
 namespace ox::virt {
 namespace {
 
 constexpr char kMagic[] = "oxvirtual-state 1";
 // Far above what any simulated device keeps (a flash image, hex-encoded).
-constexpr off_t kMaxStateFile = off_t{64} << 20;
-
-// Closes a descriptor when the scope ends.
-class ClosedOnExit {
- public:
-  explicit ClosedOnExit(int fd) : fd(fd) {}
-  ~ClosedOnExit() { ::close(fd); }
-  ClosedOnExit(const ClosedOnExit&) = delete;
-  ClosedOnExit& operator=(const ClosedOnExit&) = delete;
-
- private:
-  int fd;
-};
+constexpr size_t kMaxStateFile = size_t{64} << 20;
 
 uint64_t Fnv1a(const std::string& data) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -77,50 +66,17 @@ class FileLock {
   bool locked = false;
 };
 
-enum class FileRead { Absent, Read, Failed };
-
-// The whole of a state file, read without following it into anything but a
-// regular file of a sane size (a FIFO or a device in its place would block
-// or never end).
-FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileRead::Absent;
-    reason = std::strerror(errno);
-    return FileRead::Failed;
+// Why a state file cannot serve, or "" when it was read.
+std::string Unreadable(const BoundedFile& file) {
+  switch (file.outcome) {
+    case BoundedFile::Outcome::Read:
+    case BoundedFile::Outcome::Missing: return "";
+    case BoundedFile::Outcome::Directory: return std::strerror(EISDIR);
+    case BoundedFile::Outcome::NotRegular: return "not a regular file";
+    case BoundedFile::Outcome::TooLarge: return "larger than " + SizeText(kMaxStateFile);
+    case BoundedFile::Outcome::Failed: break;
   }
-  const ClosedOnExit closing(fd);
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    reason = std::strerror(errno);
-    return FileRead::Failed;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    reason = std::strerror(EISDIR);
-    return FileRead::Failed;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-    return FileRead::Failed;
-  }
-  if (status.st_size > kMaxStateFile) {
-    reason = "larger than " + std::to_string(kMaxStateFile >> 20) + " MiB";
-    return FileRead::Failed;
-  }
-  bytes.resize(static_cast<size_t>(status.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reason = std::strerror(errno);
-      return FileRead::Failed;
-    }
-    if (got == 0) break;  // cut short while it was read: the length test tells
-    done += static_cast<size_t>(got);
-  }
-  bytes.resize(done);
-  return FileRead::Read;
+  return std::strerror(file.error);
 }
 
 }  // namespace
@@ -178,15 +134,15 @@ void DeviceStateStore::ReportBadState(const std::string& problem) {
 }
 
 std::string DeviceStateStore::ReadEnvelope() {
-  std::string bytes;
-  std::string reason;
-  switch (ReadWholeFile(statePath, bytes, reason)) {
-    case FileRead::Absent: return {};
-    case FileRead::Failed: ReportBadState("cannot be read (" + reason + ")"); return {};
-    case FileRead::Read: break;
+  const BoundedFile file = ReadBoundedFile(statePath, kMaxStateFile, true);
+  if (file.outcome != BoundedFile::Outcome::Read) {
+    const std::string reason = Unreadable(file);
+    if (!reason.empty()) ReportBadState("cannot be read (" + reason + ")");
+    return {};
   }
   std::string payload;
-  if (!ReadStateFileBytes(bytes, payload, reason)) {
+  std::string reason;
+  if (!ReadStateFileBytes(file.bytes, payload, reason)) {
     ReportCorrupt(reason);
     return {};
   }

@@ -52,7 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::create_directories(folder.Path() + "/state/" + kWebcamState);
                           return WithState(folder, {"get", "0", "brightness"});
                         },
-                        0, "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"}),
+                        0, "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"},
+        // Board files: read with a limit, and named for what they are.
+        BadSurroundings{"BoardFileWithoutEnd",
+                        [](const TempDir&) {
+                          return std::vector<std::string>{"--virtual", "/dev/zero", "list"};
+                        },
+                        3, "/dev/zero is larger than 4 MiB, more than a board file holds"},
+        BadSurroundings{"BoardFileIsADirectory",
+                        [](const TempDir& folder) {
+                          return std::vector<std::string>{"--virtual", folder.Path(), "list"};
+                        },
+                        3, "is a directory, not a board file"}),
     [](const ::testing::TestParamInfo<BadSurroundings>& info) { return info.param.name; });
 
 }  // namespace

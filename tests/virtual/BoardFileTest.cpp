@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/DocumentedExample.h"
+#include "support/TempDir.h"
 #include "virtual/Board.h"
 
 namespace ox::virt {
@@ -99,7 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoardFileTest, AMissingFileIsNamed) {
   std::string error;
   EXPECT_EQ(LoadBoardFile("/nonexistent/board.yaml", error, BoardOptions{}), nullptr);
-  EXPECT_EQ(error, "cannot open /nonexistent/board.yaml");
+  EXPECT_EQ(error, "cannot open /nonexistent/board.yaml: No such file or directory");
+}
+
+// What is named as a board file but is none: each is refused by what it
+// is, and nothing without an end is read to its end.
+TEST(BoardFileTest, WhatCannotBeABoardFileIsRefusedForWhatItIs) {
+  TempDir folder;
+  const std::string large =
+      folder.Write("large.yaml", "# " + std::string(4 << 20, 'x') + "\nuvc-cameras: []\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {folder.Path(), folder.Path() + " is a directory, not a board file"},
+      {"/dev/zero", "/dev/zero is larger than 4 MiB, more than a board file holds"},
+      {large, large + " is larger than 4 MiB, more than a board file holds"},
+  };
+  for (const auto& [path, message] : cases) {
+    std::string error;
+    EXPECT_EQ(LoadBoardFile(path, error, BoardOptions{}), nullptr) << path;
+    EXPECT_EQ(error, message);
+  }
 }
 
 // The built-in board is its data file, every byte of it, built in.
