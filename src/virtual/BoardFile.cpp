@@ -3,8 +3,10 @@
 #include <libusb.h>
 
 #include <numeric>
+#include <set>
 
 #include "virtual/StandardControls.h"
+#include "virtual/YamlExpansion.h"
 #include "virtual/YamlFields.h"
 #include "virtual/modules/ModuleBoardKeys.h"
 
@@ -12,6 +14,14 @@ namespace ox::virt {
 namespace {
 
 constexpr uint16_t kGenericVendor = 0x1e45;
+
+// Far above any board a person writes (the built-in one has about 700
+// nodes); a board that expands beyond is refused before it is walked.
+constexpr YamlBudget kBoardBudget{100000, size_t{8} << 20};
+
+// What the UVC descriptors of one streaming interface can list: their
+// indices and counts are single bytes.
+constexpr size_t kUvcDescriptorMost = 255;
 constexpr uint16_t kGenericProduct = 0x8022;
 
 std::string Indexed(const std::string& where, size_t index) {
@@ -140,7 +150,8 @@ FrameMode ReadFrame(const YAML::Node& node, const std::string& where) {
   frame.width = width;
   frame.height = height;
   const std::string ratesWhere = fields.Path("fps");
-  for (const YAML::Node& rate : Sequence(fields.Take("fps", true), ratesWhere)) {
+  for (const YAML::Node& rate : Sequence(fields.Take("fps", true), ratesWhere, kUvcDescriptorMost,
+                                         "the 255 a UVC frame descriptor lists")) {
     frame.intervals.push_back(Period(rate, ratesWhere));
   }
   if (frame.intervals.empty())
@@ -159,7 +170,8 @@ StreamFormat ReadFormat(const YAML::Node& node, const std::string& where) {
     throw BoardFileError(fourcc, fields.Path("fourcc"), "unknown pixel format '" + code + "'");
   format.code = FourccCode(code);
   const std::vector<YAML::Node> frames =
-      Sequence(fields.Take("frames", true), fields.Path("frames"));
+      Sequence(fields.Take("frames", true), fields.Path("frames"), kUvcDescriptorMost,
+               "the 255 frame descriptors a UVC format has");
   for (size_t i = 0; i < frames.size(); ++i)
     format.frames.push_back(ReadFrame(frames[i], Indexed(fields.Path("frames"), i)));
   if (format.frames.empty())
@@ -245,8 +257,11 @@ std::vector<ControlDefinition> ReadControls(const YAML::Node& node, const std::s
   std::vector<ControlDefinition> controls;
   if (node.IsNull()) return controls;
   if (!node.IsMap()) throw BoardFileError(node, where, "expected a mapping of control names");
+  std::set<std::string> named;
   for (const auto& entry : node) {
     const std::string key = Text(entry.first, where);
+    if (!named.insert(key).second)
+      throw BoardFileError(entry.first, where, "key '" + key + "' given twice");
     const StandardControl* standard = FindStandardControl(key);
     if (!standard) {
       std::string known;
@@ -303,7 +318,8 @@ UvcCameraDescription ReadCamera(const YAML::Node& node, const std::string& where
     camera.metadata = Boolean(fields.Take("metadata"), fields.Path("metadata"));
   if (fields.Has("formats")) {
     const std::vector<YAML::Node> formats =
-        Sequence(fields.Take("formats"), fields.Path("formats"));
+        Sequence(fields.Take("formats"), fields.Path("formats"), kUvcDescriptorMost,
+                 "the 255 format descriptors of a UVC streaming interface");
     for (size_t i = 0; i < formats.size(); ++i)
       camera.formats.push_back(ReadFormat(formats[i], Indexed(fields.Path("formats"), i)));
     if (camera.formats.empty())
@@ -418,6 +434,7 @@ void ReadFaults(const YAML::Node& node, FaultDescription& faults) {
 
 bool ParseBoardText(const std::string& text, BoardDescription& board, std::string& error) {
   try {
+    CheckYamlExpansion(text, kBoardBudget);
     const YAML::Node document = YAML::Load(text);
     if (!document.IsDefined() || document.IsNull()) {
       error = "the board file is empty";

@@ -7,10 +7,9 @@
 namespace ox::virt {
 namespace {
 
-std::string Located(const YAML::Node& node, const std::string& where, const std::string& message) {
+std::string Located(const YAML::Mark& mark, const std::string& where, const std::string& message) {
   std::string text;
-  if (node.IsDefined() && node.Mark().line >= 0)
-    text = "line " + std::to_string(node.Mark().line + 1) + ": ";
+  if (mark.line >= 0) text = "line " + std::to_string(mark.line + 1) + ": ";
   if (!where.empty()) text += where + ": ";
   return text + message;
 }
@@ -43,7 +42,11 @@ constexpr NamedError kErrors[] = {
 
 BoardFileError::BoardFileError(const YAML::Node& node, const std::string& where,
                                const std::string& message)
-    : std::runtime_error(Located(node, where, message)) {}
+    : BoardFileError(node.IsDefined() ? node.Mark() : YAML::Mark::null_mark(), where, message) {}
+
+BoardFileError::BoardFileError(const YAML::Mark& mark, const std::string& where,
+                               const std::string& message)
+    : std::runtime_error(Located(mark, where, message)) {}
 
 YamlFields::YamlFields(const YAML::Node& mapping, std::string path)
     : node(mapping), where(std::move(path)) {
@@ -117,6 +120,16 @@ std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& wher
     throw BoardFileError(node, where, std::string("expected a list, found ") + KindName(node));
   }
   return std::vector<YAML::Node>(node.begin(), node.end());
+}
+
+std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& where, size_t most,
+                                 const char* limit) {
+  std::vector<YAML::Node> entries = Sequence(node, where);
+  if (entries.size() > most) {
+    throw BoardFileError(node, where,
+                         std::to_string(entries.size()) + " entries, more than " + limit);
+  }
+  return entries;
 }
 
 int ErrorNumber(const YAML::Node& node, const std::string& where) {

@@ -15,6 +15,7 @@ namespace ox::virt {
 class BoardFileError : public std::runtime_error {
  public:
   BoardFileError(const YAML::Node& node, const std::string& where, const std::string& message);
+  BoardFileError(const YAML::Mark& mark, const std::string& where, const std::string& message);
 };
 
 // One mapping of the file. Keys are taken as they are read; Finish() rejects
@@ -42,6 +43,10 @@ long long Integer(const YAML::Node& node, const std::string& where, long long mi
                   long long maximum);
 bool Boolean(const YAML::Node& node, const std::string& where);
 std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& where);
+// A list of at most `most` entries; a longer one is refused with `limit`
+// ("the 255 a UVC frame descriptor lists") in the message.
+std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& where, size_t most,
+                                 const char* limit);
 // An errno by name ("EIO") or number.
 int ErrorNumber(const YAML::Node& node, const std::string& where);
 

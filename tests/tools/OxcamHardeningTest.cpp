@@ -63,7 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const TempDir& folder) {
                           return std::vector<std::string>{"--virtual", folder.Path(), "list"};
                         },
-                        3, "is a directory, not a board file"}),
+                        3, "is a directory, not a board file"},
+        // Aliases of aliases: 20 KB that would be 4 million frame rates.
+        BadSurroundings{"BoardFileOfAliasesOfAliases",
+                        [](const TempDir& folder) {
+                          std::string text =
+                              "uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n"
+                              "        frames: &F\n          - &f {size: 1x1, fps: [1, 1, 1, 1, "
+                              "1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]}\n";
+                          for (int i = 0; i < 254; ++i) text += "          - *f\n";
+                          text += "      - &m {fourcc: MJPG, frames: *F}\n";
+                          for (int i = 0; i < 253; ++i) text += "      - *m\n";
+                          return std::vector<std::string>{
+                              "--virtual", folder.Write("laughs.yaml", text), "list"};
+                        },
+                        3,
+                        "laughs.yaml: line 278: the board expands to more than 100000 YAML nodes"}),
     [](const ::testing::TestParamInfo<BadSurroundings>& info) { return info.param.name; });
 
 }  // namespace

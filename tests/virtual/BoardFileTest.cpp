@@ -97,6 +97,55 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"faults:\n  unopenable: [{path: /dev/null, mode: 0600}]\n",
                  "line 2: faults.unopenable: unknown key 'mode'"}));
 
+// A board file whose aliases name aliases ("billion laughs") is small to
+// read but would build millions of modes: what a board expands to is
+// bounded, and a list longer than its UVC descriptor can hold is refused,
+// each with the line and the limit.
+std::string Repeated(const std::string& item, int count) {
+  std::string list = "[";
+  for (int i = 0; i < count; ++i) list += (i ? ", " : "") + item;
+  return list + "]";
+}
+
+TEST(BoardFileTest, WhatABoardExpandsToIsBounded) {
+  const std::string frames =
+      "[&f {size: 1x1, fps: " + Repeated("1", 100) + "}, " + Repeated("*f", 199).substr(1);
+  const std::string manyModes =
+      "uvc-cameras:\n  - card: A\n    formats: [&m {fourcc: YUYV, frames: " + frames + "}, " +
+      Repeated("*m", 200).substr(1) + "\n";
+  const std::string manyBytes = "paths: [{path: /a, file: &s " + std::string(65536, 'x') + "}, " +
+                                Repeated("{path: /b, file: *s}", 200).substr(1) + "\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {manyModes,
+       "line 3: the board expands to more than 100000 YAML nodes (an alias counts as "
+       "what it names, at each use)"},
+      {manyBytes,
+       "line 1: the board's values expand to more than 8 MiB (an alias counts as what "
+       "it names, at each use)"},
+      {"uvc-cameras: &c [{card: A, nodes: *c}]\n", "line 1: an alias inside the node it names"},
+      {"uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n        frames:\n"
+       "          - {size: 1x1, fps: " +
+           Repeated("1", 256) + "}\n",
+       "line 6: uvc-cameras[0].formats[0].frames[0].fps: 256 entries, more than the 255 a UVC "
+       "frame descriptor lists"},
+      {"uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n        frames: " +
+           Repeated("{size: 1x1, fps: [1]}", 256) + "\n",
+       "line 5: uvc-cameras[0].formats[0].frames: 256 entries, more than the 255 frame "
+       "descriptors a UVC format has"},
+      {"uvc-cameras:\n  - card: A\n    formats: " +
+           Repeated("{fourcc: GREY, frames: [{size: 1x1, fps: [1]}]}", 256) + "\n",
+       "line 3: uvc-cameras[0].formats: 256 entries, more than the 255 format descriptors of a "
+       "UVC streaming interface"},
+      {"uvc-cameras:\n  - card: A\n    controls:\n      gain: {}\n      gain: {}\n",
+       "line 5: uvc-cameras[0].controls: key 'gain' given twice"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::string error;
+    EXPECT_EQ(LoadBoardText(text, error, BoardOptions{}), nullptr) << message;
+    EXPECT_EQ(error, message);
+  }
+}
+
 TEST(BoardFileTest, AMissingFileIsNamed) {
   std::string error;
   EXPECT_EQ(LoadBoardFile("/nonexistent/board.yaml", error, BoardOptions{}), nullptr);
