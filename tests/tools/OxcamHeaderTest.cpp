@@ -1,12 +1,59 @@
 // oxcam header: the boot-data header of an image file, and why there is none.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
+#include "formats/BootdataHeader.h"
 #include "support/RunOxcam.h"
+#include "support/SampleBootData.h"
 
 namespace {
+
+const std::string kSamplePath = std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + kSampleBootDataV3;
+
+TEST(SampleImages, BootDataV3IsMadeByItsRecipe) {
+  const std::string recipe = SampleBootDataV3();
+  if (std::getenv("ORVANESDK_WRITE_SAMPLES")) {
+    std::ofstream(kSamplePath, std::ios::binary | std::ios::trunc) << recipe;
+  }
+  std::ifstream file(kSamplePath, std::ios::binary);
+  const std::string stored{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(stored, recipe);
+
+  // The recipe's sums are the ones the library checks headers with.
+  OxHeaderV3 header{};
+  ASSERT_GE(recipe.size(), sizeof header);
+  std::memcpy(&header, recipe.data(), sizeof header);
+  EXPECT_EQ(header.FixChecksum, ox::formats::HeaderV3FixChecksum(header));
+  EXPECT_EQ(header.TotalChecksum, ox::formats::HeaderV3TotalChecksum(header));
+}
+
+TEST(OxcamHeader, DecodesTheSampleImage) {
+  const OxcamRun run = RunOxcam({"header", kSamplePath});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "Header version:   3\n"
+            "Product name:     QBS-AR0234 sample\n"
+            "Sensor type:      0x0A56\n"
+            "Sensor fuse ID:   A0A1A2A3A4A5A6A7A8A9AAABACADAEAF\n"
+            "Lens ID:          00000000000000000000000000000000\n"
+            "HQ firmware:      1.7\n"
+            "Vendor firmware:  0x0021\n"
+            "Custom number:    0x0000\n"
+            "Build date:       25-03-14 09:30:00\n"
+            "MIPI data rate:   1200\n"
+            "Content offset:   128\n"
+            "Content length:   0\n"
+            "Fixed checksum:   0x106C\n"
+            "Content checksum: 0x0000\n"
+            "Total checksum:   0x1216\n");
+}
 
 struct Unreadable {
   std::string file;
