@@ -252,8 +252,9 @@ uvc-cameras:
   EXPECT_EQ(run.status, 1);
   rapidjson::Document info;
   ASSERT_FALSE(info.Parse(run.out.c_str()).HasParseError()) << run.out;
-  EXPECT_STREQ(info["maker"]["Bridge firmware"].GetString(), "24.03.05.01");
-  EXPECT_TRUE(info["maker"]["Sensor format"].IsNull());
+  EXPECT_STREQ(info["maker"]["bridge_firmware"].GetString(), "24.03.05.01");
+  EXPECT_TRUE(info["maker"]["sensor_format"].IsNull());
+  EXPECT_TRUE(info["maker"]["boot_data"].IsNull());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "Cli.h"
 #include "FrameOutput.h"
+#include "Items.h"
+#include "Modes.h"
 #include "Names.h"
 #include "Output.h"
 
@@ -23,17 +25,14 @@ struct CaptureArguments {
   std::string output;
 };
 
-std::vector<OxFormat> ListModes(const OpenCamera& camera) {
-  std::vector<OxFormat> modes;
-  if (OxGetFormatList(camera.handle(), modes) != 0) {
-    throw CommandError{kFailure, "cannot list the video modes of " + camera.path()};
-  }
-  return modes;
-}
+struct ChosenMode {
+  size_t index;  // in 'oxcam formats'
+  OxFormat mode;
+};
 
 // The mode of the camera that the user named by its index, or the first one
 // that matches everything the user asked for.
-OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments) {
+ChosenMode ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments) {
   std::optional<OX_IMAGE_FORMAT> format;
   if (!arguments.format.empty()) {
     OX_IMAGE_FORMAT parsed = OX_IMAGE_FORMAT_NONE;
@@ -64,13 +63,15 @@ OxFormat ChooseMode(const OpenCamera& camera, const CaptureArguments& arguments)
           kNotFound, camera.path() + " has no video mode " + std::to_string(arguments.mode) + " (" +
                          std::to_string(modes.size()) + " modes; " + seeFormats + ")"};
     }
-    return modes[static_cast<size_t>(arguments.mode)];
+    const auto index = static_cast<size_t>(arguments.mode);
+    return {index, modes[index]};
   }
-  for (const OxFormat& mode : modes) {
+  for (size_t index = 0; index < modes.size(); ++index) {
+    const OxFormat& mode = modes[index];
     if (format && mode.format != *format) continue;
     if (width && (mode.width != width || mode.height != height)) continue;
     if (arguments.fps && mode.framerate != arguments.fps) continue;
-    return mode;
+    return {index, mode};
   }
   throw CommandError{kNotFound, camera.path() + " has no such video mode (" + seeFormats + ")"};
 }
@@ -113,6 +114,58 @@ int PullFrame(const OpenCamera& camera, std::vector<uint8_t>& frame) {
   }
 }
 
+struct Received {
+  int frames = 0;
+  int corrupted = 0;  // dropped
+  std::optional<double> rate;
+  std::string saveError;  // empty when every frame that was to be kept was
+};
+
+// Streams `mode` until `count` good frames have arrived, handing each to `output`.
+Received Stream(const OpenCamera& camera, const OxFormat& mode, int count,
+                const FrameOutput& output) {
+  if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
+    throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
+  }
+  std::vector<uint8_t> frame;
+  frame.reserve(RawFrameSize(mode));
+  Received received;
+  std::chrono::steady_clock::time_point first, last;
+  while (received.frames < count) {
+    const int result = PullFrame(camera, frame);
+    if (result == OX_FRAME_CORRUPTED) {
+      ++received.corrupted;
+      continue;
+    }
+    if (result != OX_FRAME_OK) {
+      OxStopStreaming(camera.handle());
+      throw CommandError{
+          kFailure, "no frame from " + camera.path() + " (result " + std::to_string(result) + ")"};
+    }
+    last = std::chrono::steady_clock::now();
+    if (received.frames == 0) first = last;
+    if (received.saveError.empty()) {
+      received.saveError = output.Take(static_cast<unsigned>(received.frames),
+                                       received.frames + 1 == count, mode, frame);
+    }
+    ++received.frames;
+  }
+  OxStopStreaming(camera.handle());
+  received.rate = ReceivedRate(received.frames, last - first);
+  return received;
+}
+
+void WriteReport(const OpenCamera& camera, const ChosenMode& chosen, const Received& received,
+                 const std::string& output) {
+  JsonDocument json;
+  WriteItems(
+      *json,
+      {JsonItem("path", camera.path()), JsonObject("mode", ModeItems(chosen.index, chosen.mode)),
+       JsonItem("frames", long{received.frames}), JsonItem("corrupted", long{received.corrupted}),
+       JsonItem("fps", received.rate ? Value(*received.rate) : Value(nullptr)),
+       JsonItem("output", output.empty() ? Value(nullptr) : Value(output))});
+}
+
 void Capture(const CaptureArguments& arguments) {
   if (arguments.count < 0) {
     throw CommandError{kUsage,
@@ -122,54 +175,34 @@ void Capture(const CaptureArguments& arguments) {
   std::string outputError;
   const auto output = FrameOutput::Parse(arguments.output, outputError);
   if (!output) throw CommandError{kUsage, outputError};
-  // Frames on standard output leave the report to standard error.
+  if (output->toStandardOutput() && JsonOutput()) {
+    throw CommandError{kUsage, "--output - and --json both take standard output; give one"};
+  }
+  // The text report; on standard error when the frames take standard output.
   std::FILE* report = output->toStandardOutput() ? stderr : DataStream();
   const OpenCamera camera(arguments.camera);
-  const OxFormat mode = ChooseMode(camera, arguments);
-  PrintOn(report, "Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
-          arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
-          mode.framerate, camera.path().c_str());
-  if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
-    throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
+  const ChosenMode chosen = ChooseMode(camera, arguments);
+  const OxFormat& mode = chosen.mode;
+  if (!JsonOutput()) {
+    PrintOn(report, "Capturing %d frame%s of %s %ux%u at %u fps from %s\n", arguments.count,
+            arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
+            mode.framerate, camera.path().c_str());
   }
-
-  std::vector<uint8_t> frame;
-  frame.reserve(RawFrameSize(mode));
-  int delivered = 0, corrupted = 0;
-  std::chrono::steady_clock::time_point first, last;
-  std::string saveError;
-  while (delivered < arguments.count) {
-    const int result = PullFrame(camera, frame);
-    if (result == OX_FRAME_CORRUPTED) {
-      ++corrupted;
-      continue;
-    }
-    if (result != OX_FRAME_OK) {
-      OxStopStreaming(camera.handle());
-      throw CommandError{
-          kFailure, "no frame from " + camera.path() + " (result " + std::to_string(result) + ")"};
-    }
-    last = std::chrono::steady_clock::now();
-    if (delivered == 0) first = last;
-    if (saveError.empty()) {
-      saveError = output->Take(static_cast<unsigned>(delivered), delivered + 1 == arguments.count,
-                               mode, frame);
-    }
-    ++delivered;
-  }
-  OxStopStreaming(camera.handle());
-
-  const std::optional<double> rate = ReceivedRate(delivered, last - first);
-  PrintOn(report, "Received %d frame%s (%d corrupted dropped): ", delivered,
-          delivered == 1 ? "" : "s", corrupted);
-  if (rate) {
-    PrintOn(report, "%.1f frames per second\n", *rate);
+  const Received received = Stream(camera, mode, arguments.count, *output);
+  if (JsonOutput()) {
+    WriteReport(camera, chosen, received, arguments.output);
   } else {
-    PrintOn(report, "too few frames to measure the rate\n");
+    PrintOn(report, "Received %d frame%s (%d corrupted dropped): ", received.frames,
+            received.frames == 1 ? "" : "s", received.corrupted);
+    if (received.rate) {
+      PrintOn(report, "%.1f frames per second\n", *received.rate);
+    } else {
+      PrintOn(report, "too few frames to measure the rate\n");
+    }
   }
-  if (!saveError.empty()) throw CommandError{kFailure, saveError};
+  if (!received.saveError.empty()) throw CommandError{kFailure, received.saveError};
   const std::string summary = output->Summary();
-  if (!summary.empty()) PrintOn(report, "%s\n", summary.c_str());
+  if (!summary.empty() && !JsonOutput()) PrintOn(report, "%s\n", summary.c_str());
 }
 
 }  // namespace

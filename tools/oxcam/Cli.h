@@ -58,20 +58,13 @@ std::string PathOfDisplayName(const std::string& displayName);
 // Adds the required positional "camera" argument to a command.
 std::shared_ptr<std::string> AddCameraArgument(CLI::App& command);
 
-// Registers the commands of each group on `app`.
+// Registers the commands of each group on `app` (the device commands
+// register info between list and formats).
 void AddDeviceCommands(CLI::App& app);
 void AddControlCommands(CLI::App& app);
 void AddCaptureCommand(CLI::App& app);
 void AddMakerCommands(CLI::App& app);
 void AddHeaderCommand(CLI::App& app);
-
-// Bridge firmware, sensor format, eHDR and boot-data header of a maker's
-// camera as label and value; nothing for other cameras. A field that could
-// not be read keeps its place with an empty value and is named in `unread`.
-struct MakerDetails {
-  std::vector<std::pair<std::string, std::string>> lines;
-  std::vector<std::string> unread;
-};
-MakerDetails ReadMakerDetails(const OpenCamera& camera);
+void AddInfoCommand(CLI::App& app);
 
 }  // namespace oxcam

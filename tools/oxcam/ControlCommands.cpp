@@ -10,6 +10,7 @@
 
 #include "Cli.h"
 #include "IspProperties.h"
+#include "Items.h"
 #include "Names.h"
 #include "Output.h"
 
@@ -84,14 +85,10 @@ std::vector<IspReading> ReadIspProperties(const OpenCamera& camera) {
   return readings;
 }
 
-template <typename Writer>
-void IspNumber(Writer& writer, const char* key, const IspPropertyName& property, int value) {
+void IspNumber(JsonDocument::Writer& writer, const char* key, const IspPropertyName& property,
+               int value) {
   writer.Key(key);
-  if (property.scale == 1) {
-    writer.Int(value);
-  } else {
-    writer.Double(static_cast<double>(value) / property.scale);
-  }
+  WriteValue(writer, IspJsonValue(property, value));
 }
 
 void PrintControlsJson(const std::string& path, const std::vector<UvcReading>& uvc,
@@ -183,18 +180,20 @@ void Get(const std::string& selector, const std::string& name) {
     if (OxGetUVCImageProcessing(camera.handle(), uvc->property, value, flag) != 0) {
       throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
     }
-    Print("%s = %ld%s\n", name.c_str(), value,
-          !uvc->hasAutoMode ? ""
-          : flag            ? " (auto on)"
-                            : " (auto off)");
+    const Value automatic = uvc->hasAutoMode ? Value(flag != 0) : Value(nullptr);
+    PrintReading(camera.path(), name, value, std::to_string(value),
+                 !uvc->hasAutoMode ? ""
+                 : flag            ? " (auto on)"
+                                   : " (auto off)",
+                 automatic);
     return;
   }
   int value = 0, automatic = 0;
   if (OxGetISPImageProcessing(camera.handle(), isp->property, value, automatic) != 0) {
     throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
   }
-  Print("%s = %s%s\n", name.c_str(), FormatIspValue(*isp, value).c_str(),
-        automatic ? " (auto)" : "");
+  PrintReading(camera.path(), name, IspJsonValue(*isp, value), FormatIspValue(*isp, value),
+               automatic ? " (auto)" : "", automatic != 0);
 }
 
 struct SetArguments {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Cli.h"
-#include "HeaderText.h"
+#include "HeaderItems.h"
 #include "Output.h"
 
 namespace oxcam {
@@ -37,13 +37,9 @@ void Header(const std::string& path) {
     if (OxGetBootdataHeaderV3FromFile(path, v3) != 0) v3.reset();
     if (!v3 && OxGetBootdataHeaderV2FromFile(path, v2) != 0) v2.reset();
   }
-  if (v3) {
-    PrintLines(DescribeHeader(*v3));
-  } else if (v2) {
-    PrintLines(DescribeHeader(*v2));
-  } else {
-    throw CommandError{kFailure, "no boot-data header of version 3 or 2 in " + path};
-  }
+  if (!v3 && !v2) throw CommandError{kFailure, "no boot-data header of version 3 or 2 in " + path};
+  const Items header = v3 ? HeaderItems(*v3) : HeaderItems(*v2);
+  Show({JsonItem("file", path), JsonObject("boot_data", header)});
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ std::string FormatIspValue(const IspPropertyName& property, int value) {
   return text;
 }
 
+Value IspJsonValue(const IspPropertyName& property, int value) {
+  if (property.scale == 1) return long{value};
+  return static_cast<double>(value) / property.scale;
+}
+
 bool ParseIspValue(const IspPropertyName& property, const std::string& text, int& value) {
   char* end = nullptr;
   const double number = std::strtod(text.c_str(), &end);

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "Items.h"
+
 namespace oxcam {
 
 struct IspPropertyName {
@@ -51,6 +53,8 @@ inline constexpr std::array<IspPropertyName, 29> kIspProperties{{
 const IspPropertyName* FindIspProperty(const std::string& name);
 // The value as a person reads it: "2.2" for a gamma of 22, "33333" for an exposure time.
 std::string FormatIspValue(const IspPropertyName& property, int value);
+// The value in JSON: a real number for real-valued properties.
+Value IspJsonValue(const IspPropertyName& property, int value);
 // The public integer of a value a person typed; false when it is not a number.
 bool ParseIspValue(const IspPropertyName& property, const std::string& text, int& value);
 

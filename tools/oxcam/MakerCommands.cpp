@@ -3,11 +3,12 @@
 #include <orvanesdk/OrvaneSDK.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
-#include "HeaderText.h"
+#include "Items.h"
 #include "Output.h"
 
 namespace oxcam {
@@ -30,6 +31,34 @@ std::string Hex(unsigned long value, int digits) {
   return text;
 }
 
+// A measurement as the decimal number it was, not as the float's binary
+// fraction widened to a double (-8.54, not -8.539999961853028).
+double Decimal(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", value);
+  return std::strtod(text, nullptr);
+}
+
+// Three axes: one line of text, an object of x, y and z in JSON.
+Item Axes(std::string label, std::string key, const std::vector<float>& values, const char* unit) {
+  char text[80];
+  std::snprintf(text, sizeof text, "x %9.2f  y %9.2f  z %9.2f  %s", values[0], values[1], values[2],
+                unit);
+  return Item{std::move(label),
+              std::move(key),
+              text,
+              nullptr,
+              {JsonItem("x", Decimal(values[0])), JsonItem("y", Decimal(values[1])),
+               JsonItem("z", Decimal(values[2]))}};
+}
+
+// One measurement shown with `format`, a number in JSON.
+Item Measure(std::string label, std::string key, float value, const char* format) {
+  char text[40];
+  std::snprintf(text, sizeof text, format, value);
+  return Item{std::move(label), std::move(key), text, Decimal(value), {}};
+}
+
 void Imu(const std::string& selector, int mode) {
   const OpenCamera camera(selector);
   RequireMakerFunctions(camera);
@@ -47,10 +76,10 @@ void Imu(const std::string& selector, int mode) {
     throw CommandError{kFailure, "cannot read the IMU of " + camera.path() +
                                      " (only QBM and ZEPM modules have one)"};
   }
-  Print("Accelerometer:  x %9.2f  y %9.2f  z %9.2f  mg\n", acc[0], acc[1], acc[2]);
-  Print("Gyroscope:      x %9.2f  y %9.2f  z %9.2f  dps\n", gyr[0], gyr[1], gyr[2]);
-  Print("Temperature:    %.2f C\n", temperature);
-  Print("Sensor time:    %.6f s\n", sensorTime);
+  Show({JsonItem("path", camera.path()), Axes("Accelerometer", "accelerometer_mg", acc, "mg"),
+        Axes("Gyroscope", "gyroscope_dps", gyr, "dps"),
+        Measure("Temperature", "temperature_c", temperature, "%.2f C"),
+        Measure("Sensor time", "sensor_time_s", sensorTime, "%.6f s")});
 }
 
 struct I2cArguments {
@@ -73,6 +102,16 @@ void I2cRead(const I2cArguments& a) {
   std::vector<uint8_t> data(length);
   if (OxGenericI2CRead(camera.handle(), address, regLength, reg, length, data.data()) != 0) {
     throw CommandError{kFailure, "I2C read from " + Hex(address, 2) + " failed"};
+  }
+  if (JsonOutput()) {
+    JsonDocument json;
+    WriteItems(*json, {JsonItem("path", camera.path()), JsonItem("address", long{address}),
+                       JsonItem("register", long{reg})});
+    json->Key("bytes");
+    json->StartArray();
+    for (const uint8_t byte : data) json->Uint(byte);
+    json->EndArray();
+    return;
   }
   for (size_t i = 0; i < data.size(); ++i) {
     Print("%02X%s", data[i], (i + 1) % 16 == 0 || i + 1 == data.size() ? "\n" : " ");
@@ -103,7 +142,12 @@ void Ap1302Read(const I2cArguments& a) {
   if (OxAP1302I2CRead(camera.handle(), reg, value) != 0) {
     throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be read"};
   }
-  Print("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
+  if (JsonOutput()) {
+    Show({JsonItem("path", camera.path()), JsonItem("register", long{reg}),
+          JsonItem("value", long{value})});
+  } else {
+    Print("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
+  }
 }
 
 void Ap1302Write(const I2cArguments& a) {
@@ -122,7 +166,11 @@ void ExportConfig(const std::string& selector, const std::string& path) {
   if (OxExportSensorConfig(camera.handle(), path) != 0) {
     throw CommandError{kFailure, "cannot export the sensor configuration of " + camera.path()};
   }
-  Print("Wrote %s\n", path.c_str());
+  if (JsonOutput()) {
+    Show({JsonItem("path", camera.path()), JsonItem("file", path)});
+  } else {
+    Print("Wrote %s\n", path.c_str());
+  }
 }
 
 void AddI2cCommands(CLI::App& app) {
@@ -164,34 +212,6 @@ void AddI2cCommands(CLI::App& app) {
 }
 
 }  // namespace
-
-MakerDetails ReadMakerDetails(const OpenCamera& camera) {
-  MakerDetails details;
-  const auto& handle = camera.handle();
-  if (!HasMakerFunctions(camera)) return details;
-  const auto add = [&details](const std::string& label, bool read, std::string value) {
-    if (!read) details.unread.push_back(label);
-    details.lines.emplace_back(label, read ? std::move(value) : std::string());
-  };
-  std::string bridge;
-  const bool bridgeRead = OxGetUSBFirmwareVersion(handle, bridge) == 0;
-  add("Bridge firmware", bridgeRead, bridge);
-  int width = 0, height = 0;
-  std::string pixels;
-  const bool format = OxGetSensorFormat(handle, width, height, pixels) == 0;
-  add("Sensor format", format, std::to_string(width) + "x" + std::to_string(height) + " " + pixels);
-  const int ehdr = OxIsEHDRSupported(handle);
-  add("eHDR", ehdr >= 0, ehdr == 1 ? "supported" : "not supported");
-  const int version = OxGetHeaderVersion(handle);
-  std::unique_ptr<OxHeaderV3> v3;
-  std::unique_ptr<OxHeaderV2> v2;
-  Lines header;
-  if (version == 3 && OxGetBootdataHeaderV3(handle, v3) == 0 && v3) header = DescribeHeader(*v3);
-  if (version == 2 && OxGetBootdataHeaderV2(handle, v2) == 0 && v2) header = DescribeHeader(*v2);
-  if (header.empty()) add("Boot data", false, {});
-  for (auto& line : header) details.lines.emplace_back("Boot data: " + line.first, line.second);
-  return details;
-}
 
 void AddMakerCommands(CLI::App& app) {
   auto* imu = app.add_subcommand("imu", "Read the IMU of a QBM or ZEPM camera");

@@ -81,15 +81,39 @@ std::string ProductName(OX_CAMERA_INTERFACE_TYPE interface, OX_CAMERA_PRODUCT_TY
   }
 }
 
-const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed) {
-  switch (speed) {
-    case OX_USB_SPEED_LOW: return "low speed (1.5 Mbit/s)";
-    case OX_USB_SPEED_FULL: return "full speed (12 Mbit/s)";
-    case OX_USB_SPEED_HIGH: return "high speed (480 Mbit/s)";
-    case OX_USB_SPEED_SUPER: return "SuperSpeed (5 Gbit/s)";
-    case OX_USB_SPEED_SUPER_PLUS: return "SuperSpeed+ (10 Gbit/s)";
-    default: return "unknown";
+namespace {
+
+struct UsbSpeed {
+  OX_USB_DEVICE_SPEED speed;
+  const char* name;
+  double mbps;
+};
+
+constexpr std::array<UsbSpeed, 5> kUsbSpeeds{{
+    {OX_USB_SPEED_LOW, "low speed (1.5 Mbit/s)", 1.5},
+    {OX_USB_SPEED_FULL, "full speed (12 Mbit/s)", 12},
+    {OX_USB_SPEED_HIGH, "high speed (480 Mbit/s)", 480},
+    {OX_USB_SPEED_SUPER, "SuperSpeed (5 Gbit/s)", 5000},
+    {OX_USB_SPEED_SUPER_PLUS, "SuperSpeed+ (10 Gbit/s)", 10000},
+}};
+
+const UsbSpeed* FindSpeed(OX_USB_DEVICE_SPEED speed) {
+  for (const auto& entry : kUsbSpeeds) {
+    if (entry.speed == speed) return &entry;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed) {
+  const UsbSpeed* entry = FindSpeed(speed);
+  return entry ? entry->name : "unknown";
+}
+
+std::optional<double> UsbSpeedMbps(OX_USB_DEVICE_SPEED speed) {
+  const UsbSpeed* entry = FindSpeed(speed);
+  return entry ? std::optional<double>(entry->mbps) : std::nullopt;
 }
 
 }  // namespace oxcam

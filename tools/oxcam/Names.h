@@ -4,6 +4,7 @@
 #include <orvanesdk/OxTypes.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace oxcam {
@@ -46,5 +47,7 @@ std::string ImageFormatChoices();
 const char* InterfaceName(OX_CAMERA_INTERFACE_TYPE type);
 std::string ProductName(OX_CAMERA_INTERFACE_TYPE interface, OX_CAMERA_PRODUCT_TYPE product);
 const char* UsbSpeedName(OX_USB_DEVICE_SPEED speed);
+// The signalling rate in Mbit/s; none when the speed is unknown.
+std::optional<double> UsbSpeedMbps(OX_USB_DEVICE_SPEED speed);
 
 }  // namespace oxcam

@@ -62,7 +62,7 @@ static int Run(int argc, char** argv) {
                              ->capture_default_str();
   bool json = false;
   app.add_flag("--json", json,
-               "Print one JSON document instead of text (list, info, formats, controls)");
+               "Print one JSON document instead of text, on every command that prints data");
 
   oxcam::AddDeviceCommands(app);
   oxcam::AddControlCommands(app);
