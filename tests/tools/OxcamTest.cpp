@@ -223,6 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"capture", "/dev/video2", "--output", "frame"}, 64, "--output frame: name"},
         Refusal{{"capture", "/dev/video2", "--output", "f-%03d.tiff"}, 64, "--output f-%03d"},
         Refusal{{"imu", "/dev/video0"}, 1, "is not one of the maker's cameras"},
+        // The USB bridge's I2C tunnel carries register addresses of up to two
+        // bytes; a register that does not fit is not cut short.
+        Refusal{{"i2c", "read", "1", "0x48", "0x4000", "--reg-length", "3"},
+                1,
+                "--reg-length 3: /dev/video2 sends register addresses of 0, 1 or 2 bytes"},
+        Refusal{{"i2c", "write", "1", "0x48", "0x4000", "1", "--reg-length", "4"},
+                1,
+                "--reg-length 4: /dev/video2 sends register addresses of 0, 1 or 2 bytes"},
+        Refusal{{"i2c", "read", "1", "0x48", "0x4000", "--reg-length", "1"},
+                1,
+                "register 0x4000 does not fit in --reg-length 1 byte"},
         Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
         Refusal{{"list", "--bogus"}, 64, "was not expected: --bogus"}));
 

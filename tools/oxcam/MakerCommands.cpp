@@ -92,13 +92,34 @@ struct I2cArguments {
   std::string value;
 };
 
+// The width of the register address, which the camera's register transport
+// must be able to send: the USB bridge's I2C tunnel sends none, 1 or 2 bytes,
+// a MIPI module's own I2C bus 1, 2 or 4. The register must fit in it.
+uint8_t RegisterAddressWidth(const OpenCamera& camera, const I2cArguments& a, uint32_t reg) {
+  const auto width = static_cast<uint8_t>(ParseNumber(a.regLength, 4, "register length"));
+  OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_USB;
+  OxGetDeviceInterfaceType(camera.handle(), interface);
+  const bool usb = interface == OX_CAMERA_INTERFACE_USB;
+  if (usb ? width > 2 : width == 0 || width == 3) {
+    throw CommandError{kFailure, "--reg-length " + a.regLength + ": " + camera.path() +
+                                     (usb ? " sends register addresses of 0, 1 or 2 bytes (a "
+                                            "USB camera's I2C tunnel)"
+                                          : " sends register addresses of 1, 2 or 4 bytes")};
+  }
+  if (width < 4 && reg >> (8 * width) != 0) {
+    throw CommandError{kFailure, "register " + a.reg + " does not fit in --reg-length " +
+                                     a.regLength + " byte" + (width == 1 ? "" : "s")};
+  }
+  return width;
+}
+
 void I2cRead(const I2cArguments& a) {
   const auto address = static_cast<uint8_t>(ParseNumber(a.address, 0x7F, "I2C address"));
-  const auto regLength = static_cast<uint8_t>(ParseNumber(a.regLength, 4, "register length"));
   const auto reg = static_cast<uint32_t>(ParseNumber(a.reg, 0xFFFFFFFF, "register"));
   const auto length = static_cast<uint16_t>(ParseNumber(a.length, 0xFFFF, "length"));
   const OpenCamera camera(a.camera);
   RequireMakerFunctions(camera);
+  const uint8_t regLength = RegisterAddressWidth(camera, a, reg);
   std::vector<uint8_t> data(length);
   if (OxGenericI2CRead(camera.handle(), address, regLength, reg, length, data.data()) != 0) {
     throw CommandError{kFailure, "I2C read from " + Hex(address, 2) + " failed"};
@@ -120,7 +141,6 @@ void I2cRead(const I2cArguments& a) {
 
 void I2cWrite(const I2cArguments& a) {
   const auto address = static_cast<uint8_t>(ParseNumber(a.address, 0x7F, "I2C address"));
-  const auto regLength = static_cast<uint8_t>(ParseNumber(a.regLength, 4, "register length"));
   const auto reg = static_cast<uint32_t>(ParseNumber(a.reg, 0xFFFFFFFF, "register"));
   std::vector<uint8_t> data;
   for (const std::string& byte : a.bytes) {
@@ -128,6 +148,7 @@ void I2cWrite(const I2cArguments& a) {
   }
   const OpenCamera camera(a.camera);
   RequireMakerFunctions(camera);
+  const uint8_t regLength = RegisterAddressWidth(camera, a, reg);
   if (OxGenericI2CWrite(camera.handle(), address, regLength, reg,
                         static_cast<uint16_t>(data.size()), data.data()) != 0) {
     throw CommandError{kFailure, "I2C write to " + Hex(address, 2) + " failed"};
@@ -186,7 +207,9 @@ void AddI2cCommands(CLI::App& app) {
   read->add_option("address", a->address, "7-bit device address, such as 0x48")->required();
   read->add_option("register", a->reg, "Register address")->required();
   read->add_option("--length", a->length, "Bytes to read")->capture_default_str();
-  read->add_option("--reg-length", a->regLength, "Register address width in bytes")
+  read->add_option("--reg-length", a->regLength,
+                   "Register address width in bytes: 0 (none), 1 or 2 on USB cameras, 1, 2 or 4 "
+                   "on MIPI modules")
       ->capture_default_str();
   read->callback([a] { I2cRead(*a); });
 
@@ -195,7 +218,10 @@ void AddI2cCommands(CLI::App& app) {
   write->add_option("address", a->address, "7-bit device address, such as 0x48")->required();
   write->add_option("register", a->reg, "Register address")->required();
   write->add_option("bytes", a->bytes, "Bytes to write")->required();
-  write->add_option("--reg-length", a->regLength, "Register address width in bytes")
+  write
+      ->add_option("--reg-length", a->regLength,
+                   "Register address width in bytes: 0 (none), 1 or 2 on USB cameras, 1, 2 or 4 "
+                   "on MIPI modules")
       ->capture_default_str();
   write->callback([a] { I2cWrite(*a); });
 
