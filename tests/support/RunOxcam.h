@@ -21,7 +21,9 @@ struct OxcamRun {
   std::string err;
 };
 
-inline OxcamRun RunOxcam(const std::vector<std::string>& arguments) {
+// `folder`, when given, is the working folder of the run.
+inline OxcamRun RunOxcam(const std::vector<std::string>& arguments,
+                         const std::string& folder = "") {
   std::vector<std::string> command;
   std::istringstream emulator(OXCAM_EMULATOR);
   for (std::string word; emulator >> word;) command.push_back(word);
@@ -40,6 +42,7 @@ inline OxcamRun RunOxcam(const std::vector<std::string>& arguments) {
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   OxcamRun run;
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
