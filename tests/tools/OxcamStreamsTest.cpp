@@ -44,12 +44,22 @@ INSTANTIATE_TEST_SUITE_P(EveryCamera, OxcamQuietReading,
                          ::testing::Combine(::testing::Values("info", "formats", "controls"),
                                             ::testing::Values("0", "1", "2", "3")));
 
-TEST(OxcamStreams, AMakerProductServedAsGenericSaysSoOnce) {
-  const OxcamRun run = RunOxcam(OnVirtualBoard({"i2c", "ap1302-read", "2", "0x0000"}));
+class OxcamGenericServed : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(OxcamGenericServed, AMakerFunctionOnAMakerProductServedAsGenericSaysSoOnce) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard(GetParam()));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "oxcam: /dev/video4 is served as a generic camera: this SDK build does not have its "
             "family's own functions yet\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    QbiCamera, OxcamGenericServed,
+    ::testing::Values(std::vector<std::string>{"i2c", "ap1302-read", "2", "0x0000"},
+                      std::vector<std::string>{"get", "2", "isp-gamma"},
+                      std::vector<std::string>{"set", "2", "isp-gamma", "2.2"},
+                      std::vector<std::string>{"imu", "2"},
+                      std::vector<std::string>{"export-config", "2", "/nonexistent/x"}));
 
 }  // namespace

@@ -188,6 +188,7 @@ void Get(const std::string& selector, const std::string& name) {
                  automatic);
     return;
   }
+  RequireMakerFunctions(camera);
   int value = 0, automatic = 0;
   if (OxGetISPImageProcessing(camera.handle(), isp->property, value, automatic) != 0) {
     throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
@@ -271,6 +272,7 @@ void SetIsp(const OpenCamera& camera, const IspPropertyName& property,
   if (!ParseIspValue(property, arguments.value, value)) {
     throw CommandError{kFailure, "not a number: " + arguments.value};
   }
+  RequireMakerFunctions(camera);
   if (OxSetISPImageProcessing(camera.handle(), property.property, value) != 0) {
     throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path() +
                                      " (see 'oxcam controls' for its range)"};
