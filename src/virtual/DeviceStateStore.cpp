@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "virtual/BoundedFile.h"
+#include "virtual/HostFd.h"
 
 namespace ox::virt {
 namespace {
@@ -42,29 +42,35 @@ std::string SafeName(const std::string& device) {
 }
 
 // Holds a flock on the device's lock file for the life of the object; the
-// lock goes with the descriptor.
+// lock goes with the descriptor. errno tells why when it is not held.
 class FileLock {
  public:
   FileLock(const std::string& path, int operation)
       : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd < 0) return;
+    if (!fd.isValid()) return;
     int result;
     do {
-      result = ::flock(fd, operation);
+      result = ::flock(fd.get(), operation);
     } while (result != 0 && errno == EINTR);
     locked = result == 0;
   }
-  ~FileLock() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return locked; }
 
  private:
-  int fd;
+  HostFd fd;
   bool locked = false;
 };
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
 
 // Why a state file cannot serve, or "" when it was read.
 std::string Unreadable(const BoundedFile& file) {
@@ -89,15 +95,11 @@ DeviceStateStore::DeviceStateStore(std::string folderPath, const std::string& de
   lockPath = base + ".lock";
 }
 
+// Readers take no lock: a state file is only ever replaced whole, by a
+// rename, so a reader finds the old file or the new one.
 std::string DeviceStateStore::Load() {
   std::lock_guard guard(mutex);
   if (folder.empty()) return memory;
-  FileLock lock(lockPath, LOCK_SH);
-  if (!lock.Held()) {
-    std::fprintf(stderr, "OrvaneSDK virtual board: cannot lock %s: %s\n", lockPath.c_str(),
-                 std::strerror(errno));
-    return {};
-  }
   return ReadEnvelope();
 }
 
@@ -112,12 +114,19 @@ bool DeviceStateStore::Update(const std::function<bool(std::string& payload)>& c
   std::filesystem::create_directories(folder, ignored);
   FileLock lock(lockPath, LOCK_EX);
   if (!lock.Held()) {
-    std::fprintf(stderr, "OrvaneSDK virtual board: cannot lock %s: %s\n", lockPath.c_str(),
-                 std::strerror(errno));
+    ReportNotKept("cannot lock " + lockPath + ": " + std::strerror(errno));
     return false;
   }
   std::string payload = ReadEnvelope();
-  return !change(payload) || WriteEnvelope(payload);
+  if (!change(payload)) return true;
+  if (!WriteEnvelope(payload)) return false;
+  notKeptReported = false;
+  return true;
+}
+
+void DeviceStateStore::ReportNotKept(const std::string& problem) {
+  ReportOnce(notKeptReported,
+             problem + "; the device cannot keep its state and fails what would change it");
 }
 
 void DeviceStateStore::ReportCorrupt(const std::string& reason) {
@@ -125,12 +134,15 @@ void DeviceStateStore::ReportCorrupt(const std::string& reason) {
 }
 
 void DeviceStateStore::ReportBadState(const std::string& problem) {
-  if (badStateReported) return;
-  badStateReported = true;
-  std::fprintf(stderr,
-               "OrvaneSDK virtual board: state file %s %s; the device starts from the board's "
-               "values\n",
-               statePath.empty() ? "(memory)" : statePath.c_str(), problem.c_str());
+  ReportOnce(badStateReported, "state file " + (statePath.empty() ? "(memory)" : statePath) + " " +
+                                   problem + "; the device starts from the board's values");
+}
+
+// Each kind of trouble is told once, until a save shows it is over.
+void DeviceStateStore::ReportOnce(bool& reported, const std::string& message) {
+  if (reported) return;
+  reported = true;
+  std::fprintf(stderr, "OrvaneSDK virtual board: %s\n", message.c_str());
 }
 
 std::string DeviceStateStore::ReadEnvelope() {
@@ -151,20 +163,16 @@ std::string DeviceStateStore::ReadEnvelope() {
 
 bool DeviceStateStore::WriteEnvelope(const std::string& payload) {
   const std::string temporary = statePath + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << StateFileBytes(payload);
-    file.flush();
-    if (!file) {
-      std::fprintf(stderr, "OrvaneSDK virtual board: cannot write %s\n", temporary.c_str());
-      std::remove(temporary.c_str());
-      return false;
-    }
+  HostFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.isValid() || !WriteAll(file.get(), StateFileBytes(payload)) ||
+      ::close(file.release()) != 0) {
+    ReportNotKept("cannot write " + temporary + ": " + std::strerror(errno));
+    ::unlink(temporary.c_str());
+    return false;
   }
   if (std::rename(temporary.c_str(), statePath.c_str()) != 0) {
-    std::fprintf(stderr, "OrvaneSDK virtual board: cannot replace %s: %s\n", statePath.c_str(),
-                 std::strerror(errno));
-    std::remove(temporary.c_str());
+    ReportNotKept("cannot replace " + statePath + ": " + std::strerror(errno));
+    ::unlink(temporary.c_str());
     return false;
   }
   badStateReported = false;

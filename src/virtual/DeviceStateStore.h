@@ -23,11 +23,14 @@ class DeviceStateStore {
   // `device` names the device in file names; it is reduced to [A-Za-z0-9._-].
   DeviceStateStore(std::string folder, const std::string& device);
 
-  // The saved payload; empty when nothing is saved yet.
+  // The saved payload; empty when nothing is saved yet (no folder, no file).
   std::string Load();
   // Runs `change` on the saved payload and, when it returns true, saves the
   // result, atomically with respect to every other user of the same device.
-  // False when the folder cannot be written (reported on standard error).
+  // False when the folder cannot be locked (`change` is not run) or the
+  // result cannot be saved: the device must then fail the request that
+  // would have changed it. Reported on standard error, once until a save
+  // succeeds. A folder that does not exist yet is made.
   bool Update(const std::function<bool(std::string& payload)>& change);
 
   // Reports a payload that the device could not understand (once, until
@@ -42,6 +45,8 @@ class DeviceStateStore {
  private:
   std::string ReadEnvelope();
   bool WriteEnvelope(const std::string& payload);
+  void ReportNotKept(const std::string& problem);
+  static void ReportOnce(bool& reported, const std::string& message);
 
   std::string folder;
   std::string statePath;
@@ -49,6 +54,7 @@ class DeviceStateStore {
   std::mutex mutex;    // threads of this process
   std::string memory;  // the payload when there is no folder
   bool badStateReported = false;
+  bool notKeptReported = false;
 };
 
 // A state file's bytes: the header "oxvirtual-state 1 <length> <checksum>"

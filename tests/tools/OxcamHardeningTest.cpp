@@ -15,17 +15,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWebcamState = "uvc-1e45-8022-200901010001.state";
+// Arguments name files in the case's folder as "@/name".
+constexpr const char* kFolder = "@";
 
-std::vector<std::string> WithState(const TempDir& folder, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"--virtual=default", "--state", folder.Path() + "/state"});
-  return arguments;
+void StateFileIsADirectory(const TempDir& folder) {
+  fs::create_directories(folder.Path() + "/state/uvc-1e45-8022-200901010001.state");
+}
+
+void ModuleLockIsADirectory(const TempDir& folder) {
+  fs::create_directories(folder.Path() + "/state/uvc-2b03-0c31-ABC123456-module.lock");
+}
+
+// Aliases of aliases: 20 KB that would be 4 million frame rates.
+void BoardOfAliasesOfAliases(const TempDir& folder) {
+  std::string text =
+      "uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n"
+      "        frames: &F\n          - &f {size: 1x1, fps: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
+      "1, 1, 1, 1]}\n";
+  for (int i = 0; i < 254; ++i) text += "          - *f\n";
+  text += "      - &m {fourcc: MJPG, frames: *F}\n";
+  for (int i = 0; i < 253; ++i) text += "      - *m\n";
+  folder.Write("laughs.yaml", text);
 }
 
 struct BadSurroundings {
   const char* name;
-  // Prepares `folder` and gives oxcam's arguments.
-  std::vector<std::string> (*arrange)(const TempDir& folder);
+  void (*arrange)(const TempDir& folder);  // prepares the folder, or null
+  std::vector<std::string> arguments;
   int status;
   const char* message;  // on standard error
 };
@@ -38,47 +54,63 @@ class OxcamHardening : public ::testing::TestWithParam<BadSurroundings> {};
 
 TEST_P(OxcamHardening, ExitsWithItsStatusAndSaysWhy) {
   TempDir folder;
-  const OxcamRun run = RunOxcam(GetParam().arrange(folder));
+  if (GetParam().arrange) GetParam().arrange(folder);
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& word : arguments) {
+    if (word.rfind(kFolder, 0) == 0) word.replace(0, 1, folder.Path());
+  }
+  const OxcamRun run = RunOxcam(arguments);
   EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+const std::vector<std::string> kWithState{"--virtual=default", "--state", "@/state"};
+
+std::vector<std::string> WithState(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), kWithState.begin(), kWithState.end());
+  return arguments;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, OxcamHardening,
     ::testing::Values(
         // The device answers with the board's values.
-        BadSurroundings{"StateFileIsADirectory",
-                        [](const TempDir& folder) {
-                          fs::create_directories(folder.Path() + "/state/" + kWebcamState);
-                          return WithState(folder, {"get", "0", "brightness"});
-                        },
-                        0, "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"},
-        // Board files: read with a limit, and named for what they are.
+        BadSurroundings{"StateFileIsADirectory", StateFileIsADirectory,
+                        WithState({"get", "0", "brightness"}), 0,
+                        "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"},
+        // A maker's module whose state cannot be kept fails every transfer
+        // instead of printing zeros or claiming a write that the next run
+        // will not find.
+        BadSurroundings{"ModuleStateOutOfReachForI2cRead", ModuleLockIsADirectory,
+                        WithState({"i2c", "read", "1", "0x48", "0x313E"}), 1,
+                        "oxcam: I2C read from 0x48 failed"},
+        BadSurroundings{"ModuleStateOutOfReachForAp1302Read", ModuleLockIsADirectory,
+                        WithState({"i2c", "ap1302-read", "1", "0x0000"}), 1,
+                        "oxcam: AP1302 register 0x0000 cannot be read"},
+        BadSurroundings{"ModuleStateOutOfReachForAp1302Write", ModuleLockIsADirectory,
+                        WithState({"i2c", "ap1302-write", "1", "0x71EC", "0x0C01"}), 1,
+                        "oxcam: AP1302 register 0x71EC cannot be written"},
+        BadSurroundings{"ModuleStateOutOfReachForIspSet", ModuleLockIsADirectory,
+                        WithState({"set", "1", "isp-gamma", "1.8"}), 1,
+                        "cannot set isp-gamma of /dev/video2"},
+        // Board files: read with a limit, bounded in what they expand to,
+        // and named for what they are.
         BadSurroundings{"BoardFileWithoutEnd",
-                        [](const TempDir&) {
-                          return std::vector<std::string>{"--virtual", "/dev/zero", "list"};
-                        },
-                        3, "/dev/zero is larger than 4 MiB, more than a board file holds"},
-        BadSurroundings{"BoardFileIsADirectory",
-                        [](const TempDir& folder) {
-                          return std::vector<std::string>{"--virtual", folder.Path(), "list"};
-                        },
-                        3, "is a directory, not a board file"},
-        // Aliases of aliases: 20 KB that would be 4 million frame rates.
-        BadSurroundings{"BoardFileOfAliasesOfAliases",
-                        [](const TempDir& folder) {
-                          std::string text =
-                              "uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n"
-                              "        frames: &F\n          - &f {size: 1x1, fps: [1, 1, 1, 1, "
-                              "1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]}\n";
-                          for (int i = 0; i < 254; ++i) text += "          - *f\n";
-                          text += "      - &m {fourcc: MJPG, frames: *F}\n";
-                          for (int i = 0; i < 253; ++i) text += "      - *m\n";
-                          return std::vector<std::string>{
-                              "--virtual", folder.Write("laughs.yaml", text), "list"};
-                        },
+                        nullptr,
+                        {"--virtual", "/dev/zero", "list"},
                         3,
-                        "laughs.yaml: line 278: the board expands to more than 100000 YAML nodes"}),
+                        "/dev/zero is larger than 4 MiB, more than a board file holds"},
+        BadSurroundings{"BoardFileIsADirectory",
+                        nullptr,
+                        {"--virtual", "@/", "list"},
+                        3,
+                        "is a directory, not a board file"},
+        BadSurroundings{"BoardFileOfAliasesOfAliases",
+                        BoardOfAliasesOfAliases,
+                        {"--virtual", "@/laughs.yaml", "list"},
+                        3,
+                        "laughs.yaml: line 278: the board expands to more than 100000 YAML "
+                        "nodes"}),
     [](const ::testing::TestParamInfo<BadSurroundings>& info) { return info.param.name; });
 
 }  // namespace

@@ -138,6 +138,19 @@ TEST_F(StateFolderTest, AStateFileThatIsADirectoryIsReportedAndTheBoardsValuesSe
       << messages;
 }
 
+// A state folder that does not exist yet holds no state: reading says
+// nothing, and the first change makes the folder.
+TEST_F(StateFolderTest, AFolderThatDoesNotExistYetIsMadeByTheFirstChange) {
+  folder += "/new/state";
+  auto board = Board();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Get(*board, V4L2_CID_BRIGHTNESS), 0);
+  EXPECT_EQ(Get(*board, V4L2_CID_CONTRAST), 32);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(Set(*board, V4L2_CID_BRIGHTNESS, 12), 0);
+  EXPECT_EQ(Get(*Board(), V4L2_CID_BRIGHTNESS), 12);
+}
+
 TEST(DeviceStateStoreTest, WithoutAFolderStateStaysInMemory) {
   DeviceStateStore store("", "any");
   EXPECT_EQ(store.Load(), "");

@@ -413,7 +413,13 @@ uint16_t ModuleMcu::Word(uint16_t address) {
 ModuleSnapshot ModuleMcu::Snapshot() const {
   std::lock_guard lock(mutex);
   ModuleSnapshot snapshot;
+  // Only what a host can write is kept; the registers the module works out
+  // itself (timestamp, frame counter, current exposure) are left as zeros,
+  // so that reading them changes nothing that needs keeping.
   snapshot.controls.assign(memory.begin() + kWidth, memory.begin() + kControlsEnd + 1);
+  for (size_t i = 0; i < snapshot.controls.size(); ++i) {
+    if (!Contains(kWritable, kWidth + i)) snapshot.controls[i] = 0;
+  }
   snapshot.profile = ProfileLocked();
   snapshot.isp = isp.Registers();
   snapshot.sensor = isp.Sensor().Registers();

@@ -30,7 +30,7 @@ namespace ox::virt {
 // What the module keeps while it stays powered (and in flash): what a
 // process leaves behind for the next one.
 struct ModuleSnapshot {
-  std::vector<uint8_t> controls;  // the control block, 0x3100 to 0x318F
+  std::vector<uint8_t> controls;  // the control block, 0x3100 to 0x318F (writable registers)
   ProfileRecord profile{};
   std::map<uint16_t, uint16_t> isp;
   std::map<uint16_t, uint16_t> sensor;

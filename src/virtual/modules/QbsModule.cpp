@@ -42,6 +42,8 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
   if (faults.nakTransfers) bus->Faults().Arm(faults.nakTransfers, ENXIO);
   controller->SetIspTransferStuck(faults.ispTransferStuck);
   FollowStreamFormat();
+  powerUpSnapshot = controller->Snapshot();
+  powerUpState = lastState = EncodeSnapshot(powerUpSnapshot);
 }
 
 void QbsModule::FollowStreamFormat() {
@@ -62,23 +64,29 @@ int QbsModule::Query(uvc_xu_control_query& query) {
   FollowStreamFormat();
   if (!store) return bridge.Query(query);
   int result = 0;
-  store->Update([&](std::string& saved) {
-    if (!saved.empty() && saved != lastState) {
+  const bool kept = store->Update([&](std::string& saved) {
+    // Nothing saved (or nothing readable) is the module as it powers up.
+    const std::string& current = saved.empty() ? powerUpState : saved;
+    if (current != lastState) {
       ModuleSnapshot snapshot;
       std::string reason;
-      if (DecodeSnapshot(saved, snapshot, reason)) {
-        controller->Restore(snapshot);
-      } else {
+      if (current != powerUpState && !DecodeSnapshot(current, snapshot, reason)) {
         store->ReportCorrupt(reason);
+        snapshot = powerUpSnapshot;
       }
+      controller->Restore(current == powerUpState ? powerUpSnapshot : snapshot);
     }
     result = bridge.Query(query);
     lastState = EncodeSnapshot(controller->Snapshot());
-    if (lastState == saved) return false;
+    if (lastState == current) return false;
     saved = lastState;
     return true;
   });
-  return result;
+  if (kept) return result;
+  // The module lost what this request did: the next one starts again from
+  // what is kept.
+  lastState.clear();
+  return -EIO;
 }
 
 std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path) {

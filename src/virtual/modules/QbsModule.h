@@ -4,7 +4,9 @@
 //
 // The module plugs into the camera's capture nodes as their extension unit.
 // Given a device-state store, it keeps its registers there between
-// requests, so that what one process wrote is what the next one reads.
+// requests, so that what one process wrote is what the next one reads; a
+// request whose effect cannot be kept there fails with EIO, as the
+// transfer to a module that lost its power.
 //
 // Tests reach the parts to arm faults and to look at what the devices
 // received: Bridge().Log() (every extension-unit request), Bus().Log()
@@ -65,6 +67,8 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   std::shared_ptr<Imu> imu;
   std::shared_ptr<ModuleMcu> controller;
   UvcBridge bridge;
+  ModuleSnapshot powerUpSnapshot;      // the module as the board builds it
+  std::string powerUpState;            // the same, as kept in the store
   std::string lastState;               // the state as this object last saved or read it
   uint32_t lastFormat[3] = {0, 0, 0};  // width, height, fourcc the bridge last wrote
 };

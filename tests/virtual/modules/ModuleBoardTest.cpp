@@ -7,9 +7,12 @@
 #include <linux/videodev2.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "support/DocumentedExample.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "virtual/Board.h"
 #include "virtual/modules/QbsModule.h"
@@ -284,6 +287,61 @@ TEST_F(ModuleStateTest, UnreadableStateStartsFromTheBoardValues) {
   std::vector<uint8_t> brightness(2);
   ASSERT_EQ(host.Transfer(true, 0x313E, brightness, 256), 0);
   EXPECT_EQ(brightness, (std::vector<uint8_t>{0x10, 0x00}));
+}
+
+// A module whose state cannot be kept fails the transfer, as one that lost
+// its power would: nothing claims a write that the next process will not
+// find, and nothing reads zeros for a register it never reached.
+TEST_F(ModuleStateTest, AModuleThatCannotKeepItsStateFailsTheTransfer) {
+  const std::string lock = folder + "/uvc-2b03-0c31-ABC123456-module.lock";
+  const std::pair<const char*, std::function<std::string()>> outOfReach[] = {
+      {"a directory where the lock goes",
+       [&] {
+         std::filesystem::create_directories(lock);
+         return folder;
+       }},
+      {"a file where the folder goes", [&] { return temp.Write("not-a-folder", ""); }},
+  };
+  for (const auto& [what, arrange] : outOfReach) {
+    auto board = LoadDefaultBoard(BoardOptions{arrange()});
+    NodeHost host(*board, "/dev/video2");
+    ::testing::internal::CaptureStderr();
+    std::vector<uint8_t> brightness{0x18, 0x00};
+    EXPECT_EQ(host.Transfer(false, 0x313E, brightness, 256), -EIO) << what;
+    EXPECT_EQ(host.Transfer(true, 0x313E, brightness, 256), -EIO) << what;
+    std::vector<uint8_t> version(4);
+    EXPECT_EQ(host.Query(1, UVC_GET_CUR, version), -EIO) << what;
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("cannot lock"), std::string::npos) << what << ": " << messages;
+    std::filesystem::remove_all(lock);
+  }
+}
+
+TEST_F(ModuleStateTest, AWriteThatCannotBeSavedFailsAndIsNotKept) {
+  auto board = LoadDefaultBoard(BoardOptions{folder});
+  NodeHost host(*board, "/dev/video2");
+  std::vector<uint8_t> brightness{0x18, 0x00};
+  {
+    // Room for the report, not for the module's state (its control block alone is
+    // 288 hexadecimal digits).
+    const FileSizeLimit full(256);
+    ::testing::internal::CaptureStderr();
+    // Reading changes nothing that needs saving.
+    std::vector<uint8_t> read(2);
+    EXPECT_EQ(host.Transfer(true, 0x313E, read, 256), 0);
+    EXPECT_EQ(read, (std::vector<uint8_t>{0x10, 0x00}));
+    EXPECT_EQ(host.Transfer(false, 0x313E, brightness, 256), -EIO);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("cannot write"), std::string::npos) << messages;
+  }
+  // Neither this process nor the next one finds the write that failed.
+  std::vector<uint8_t> read(2);
+  ASSERT_EQ(host.Transfer(true, 0x313E, read, 256), 0);
+  EXPECT_EQ(read, (std::vector<uint8_t>{0x10, 0x00}));
+  auto next = LoadDefaultBoard(BoardOptions{folder});
+  NodeHost nextHost(*next, "/dev/video2");
+  ASSERT_EQ(nextHost.Transfer(true, 0x313E, read, 256), 0);
+  EXPECT_EQ(read, (std::vector<uint8_t>{0x10, 0x00}));
 }
 
 }  // namespace
