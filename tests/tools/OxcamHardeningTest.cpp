@@ -10,6 +10,8 @@
 
 #include "support/RunOxcam.h"
 #include "support/TempDir.h"
+#include "virtual/DeviceStateStore.h"
+#include "virtual/modules/ModuleState.h"
 
 namespace {
 
@@ -24,6 +26,19 @@ void StateFileIsADirectory(const TempDir& folder) {
 
 void ModuleLockIsADirectory(const TempDir& folder) {
   fs::create_directories(folder.Path() + "/state/uvc-2b03-0c31-ABC123456-module.lock");
+}
+
+// A module state with an intact envelope and a boot-loader mode the module
+// does not have.
+void ModuleStateOutOfRange(const TempDir& folder) {
+  ox::virt::ModuleSnapshot snapshot;
+  snapshot.controls.assign(ox::virt::ModuleSnapshot::kControlBytes, 0);
+  snapshot.bslMode = 2;
+  ox::virt::DeviceStateStore(folder.Path() + "/state", "uvc-2b03-0c31-ABC123456-module")
+      .Update([&](std::string& saved) {
+        saved = ox::virt::EncodeSnapshot(snapshot);
+        return true;
+      });
 }
 
 // Aliases of aliases: 20 KB that would be 4 million frame rates.
@@ -78,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSurroundings{"StateFileIsADirectory", StateFileIsADirectory,
                         WithState({"get", "0", "brightness"}), 0,
                         "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"},
+        BadSurroundings{"ModuleStateOutOfRange", ModuleStateOutOfRange,
+                        WithState({"get", "1", "isp-gamma"}), 0,
+                        "-module.state is corrupt (unreadable module state line \"bsl 2\")"},
         // A maker's module whose state cannot be kept fails every transfer
         // instead of printing zeros or claiming a write that the next run
         // will not find.

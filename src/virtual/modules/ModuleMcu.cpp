@@ -63,6 +63,7 @@ constexpr uint16_t kReset = 0x3184;
 constexpr uint16_t kTimestamp = 0x3186;
 constexpr uint16_t kFrameCount = 0x318E;
 constexpr uint16_t kControlsEnd = 0x318F;
+static_assert(kControlsEnd - kWidth + 1 == ModuleSnapshot::kControlBytes);
 constexpr uint16_t kResetTimestamp = 0x0100;
 constexpr uint16_t kResetFrameCount = 0x0200;
 constexpr uint16_t kManualExposure = 0x0000;

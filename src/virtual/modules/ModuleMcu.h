@@ -30,6 +30,12 @@ namespace ox::virt {
 // What the module keeps while it stays powered (and in flash): what a
 // process leaves behind for the next one.
 struct ModuleSnapshot {
+  static constexpr size_t kControlBytes = 0x90;  // 0x3100 to 0x318F
+  // Widest values the module keeps: its bootstrap-loader mode and the
+  // sensor's standby are flags, the IMU's self-test selection four bits.
+  static constexpr unsigned kMaxBslMode = 1;
+  static constexpr unsigned kMaxImuSelfTest = 0x0F;
+
   std::vector<uint8_t> controls;  // the control block, 0x3100 to 0x318F (writable registers)
   ProfileRecord profile{};
   std::map<uint16_t, uint16_t> isp;

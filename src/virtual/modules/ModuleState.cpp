@@ -1,14 +1,18 @@
 #include "virtual/modules/ModuleState.h"
 
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace ox::virt {
 namespace {
 
-// Line by line: "controls <hex>", "profile <hex>", "isp <reg>=<value>...",
-// "sensor <reg>=<value>...", "sensor-standby 0|1", "bsl <n>",
-// "imu <control> <self-test>".
+// Line by line, each key once: "controls <144 bytes in hex>", "profile <80
+// bytes in hex>", "isp <reg>=<value>...", "sensor <reg>=<value>..." (four
+// hexadecimal digits each), "sensor-standby 0|1", "bsl 0|1",
+// "imu <control 0..65535> <self-test 0..15>".
 constexpr const char* kMagic = "qbs-module 1";
 
 std::string Hex(const uint8_t* bytes, size_t count) {
@@ -21,15 +25,26 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-bool Bytes(const std::string& text, std::vector<uint8_t>& bytes) {
-  if (text.size() % 2 != 0) return false;
+bool IsHex(const std::string& text) {
+  return text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+// Exactly `count` bytes as hexadecimal pairs.
+bool Bytes(const std::string& text, size_t count, std::vector<uint8_t>& bytes) {
+  if (text.size() != 2 * count || !IsHex(text)) return false;
   bytes.clear();
-  for (size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    char extra = 0;
-    if (std::sscanf(text.substr(i, 2).c_str(), "%2x%c", &value, &extra) != 1) return false;
-    bytes.push_back(static_cast<uint8_t>(value));
-  }
+  for (size_t i = 0; i < text.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  return true;
+}
+
+// A decimal number of at most `most`.
+bool Number(const std::string& text, unsigned long most, unsigned& value) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long number = std::stoul(text);
+  if (number > most) return false;
+  value = static_cast<unsigned>(number);
   return true;
 }
 
@@ -43,16 +58,51 @@ std::string Registers(const std::map<uint16_t, uint16_t>& registers) {
   return text;
 }
 
-bool Registers(std::istringstream& words, std::map<uint16_t, uint16_t>& registers) {
-  std::string word;
-  while (words >> word) {
-    unsigned address = 0;
-    unsigned value = 0;
-    char extra = 0;
-    if (std::sscanf(word.c_str(), "%4x=%4x%c", &address, &value, &extra) != 2) return false;
-    registers[static_cast<uint16_t>(address)] = static_cast<uint16_t>(value);
+// "aaaa=vvvv": a 16-bit register address and its 16-bit value, four
+// hexadecimal digits each, as EncodeSnapshot writes them.
+bool Registers(const std::vector<std::string>& words, std::map<uint16_t, uint16_t>& registers) {
+  for (const std::string& word : words) {
+    if (word.size() != 9 || word[4] != '=' || !IsHex(word.substr(0, 4)) || !IsHex(word.substr(5)))
+      return false;
+    registers[static_cast<uint16_t>(std::stoul(word.substr(0, 4), nullptr, 16))] =
+        static_cast<uint16_t>(std::stoul(word.substr(5), nullptr, 16));
   }
   return true;
+}
+
+// One line's value words into the snapshot; false for words this version
+// does not write or values the module never holds.
+bool DecodeLine(const std::string& key, const std::vector<std::string>& words, ModuleSnapshot& s) {
+  unsigned first = 0;
+  unsigned second = 0;
+  if (key == "controls")
+    return words.size() == 1 && Bytes(words[0], ModuleSnapshot::kControlBytes, s.controls);
+  if (key == "profile") {
+    std::vector<uint8_t> bytes;
+    if (words.size() != 1 || !Bytes(words[0], s.profile.size(), bytes)) return false;
+    std::copy(bytes.begin(), bytes.end(), s.profile.begin());
+    return true;
+  }
+  if (key == "isp" || key == "sensor") return Registers(words, key == "isp" ? s.isp : s.sensor);
+  if (key == "sensor-standby") {
+    if (words.size() != 1 || !Number(words[0], 1, first)) return false;
+    s.sensorStandby = first != 0;
+    return true;
+  }
+  if (key == "bsl") {
+    if (words.size() != 1 || !Number(words[0], ModuleSnapshot::kMaxBslMode, first)) return false;
+    s.bslMode = static_cast<uint8_t>(first);
+    return true;
+  }
+  if (key == "imu") {
+    if (words.size() != 2 || !Number(words[0], 0xFFFF, first) ||
+        !Number(words[1], ModuleSnapshot::kMaxImuSelfTest, second))
+      return false;
+    s.imuControl = static_cast<uint16_t>(first);
+    s.imuSelfTest = static_cast<uint8_t>(second);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -77,44 +127,19 @@ bool DecodeSnapshot(const std::string& text, ModuleSnapshot& s, std::string& rea
     reason = "not a module state";
     return false;
   }
-  int seen = 0;
+  std::set<std::string> seen;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string key;
     words >> key;
-    bool good = true;
-    if (key == "controls" || key == "profile") {
-      std::string hex;
-      std::vector<uint8_t> bytes;
-      words >> hex;
-      good = Bytes(hex, bytes);
-      if (key == "controls") {
-        s.controls = bytes;
-      } else if ((good = good && bytes.size() == s.profile.size())) {
-        std::copy(bytes.begin(), bytes.end(), s.profile.begin());
-      }
-    } else if (key == "isp" || key == "sensor") {
-      good = Registers(words, key == "isp" ? s.isp : s.sensor);
-    } else if (key == "sensor-standby" || key == "bsl" || key == "imu") {
-      unsigned first = 0;
-      unsigned second = 0;
-      good = static_cast<bool>(words >> first) && (key != "imu" || words >> second);
-      if (key == "sensor-standby") s.sensorStandby = first != 0;
-      if (key == "bsl") s.bslMode = static_cast<uint8_t>(first);
-      if (key == "imu") {
-        s.imuControl = static_cast<uint16_t>(first);
-        s.imuSelfTest = static_cast<uint8_t>(second);
-      }
-    } else {
-      good = false;
-    }
-    if (!good) {
-      reason = "unreadable module state line \"" + line + "\"";
+    const std::vector<std::string> values{std::istream_iterator<std::string>(words),
+                                          std::istream_iterator<std::string>()};
+    if (!seen.insert(key).second || !DecodeLine(key, values, s)) {
+      reason = "unreadable module state line \"" + line.substr(0, 80) + "\"";
       return false;
     }
-    ++seen;
   }
-  if (seen != 7) {
+  if (seen.size() != 7) {
     reason = "incomplete module state";
     return false;
   }

@@ -9,7 +9,9 @@
 namespace ox::virt {
 
 std::string EncodeSnapshot(const ModuleSnapshot& snapshot);
-// False, with the reason, for a text this version did not write.
+// False, with the reason, for a text this version did not write or one
+// that holds a value the module never keeps (a wider register, a mode it
+// does not have, a block of another length).
 bool DecodeSnapshot(const std::string& text, ModuleSnapshot& snapshot, std::string& reason);
 
 }  // namespace ox::virt

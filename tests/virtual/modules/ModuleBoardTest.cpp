@@ -289,6 +289,52 @@ TEST_F(ModuleStateTest, UnreadableStateStartsFromTheBoardValues) {
   EXPECT_EQ(brightness, (std::vector<uint8_t>{0x10, 0x00}));
 }
 
+// A state file with an intact envelope can still hold what the module
+// never keeps: a register address or value wider than 16 bits, a mode
+// outside its few values, a block of the wrong length. Such a state is a
+// bad state file: reported, and the module starts from the board's values.
+TEST_F(ModuleStateTest, StoredValuesOutsideTheModulesRangesAreNotTrusted) {
+  DeviceStateStore store(folder, "uvc-2b03-0c31-ABC123456-module");
+  {
+    auto first = LoadDefaultBoard(BoardOptions{folder});
+    NodeHost host(*first, "/dev/video2");
+    std::vector<uint8_t> brightness{0x18, 0x00};
+    ASSERT_EQ(host.Transfer(false, 0x313E, brightness, 256), 0);
+  }
+  const std::string good = store.Load();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    const size_t at = good.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? good : good.substr(0, at) + to + good.substr(at + from.size());
+  };
+  const std::string stored[] = {
+      replaced("\nbsl 0\n", "\nbsl 2\n"),
+      replaced("\nsensor-standby 0\n", "\nsensor-standby 7\n"),
+      replaced("\nimu 0 0\n", "\nimu 0 16\n"),
+      replaced("\nimu 0 0\n", "\nimu 65536 0\n"),
+      replaced("\nimu 0 0\n", "\nimu -1 0\n"),
+      replaced("\nbsl 0\n", "\nbsl 0 1\n"),
+      replaced("\nisp", "\nisp -123=0001"),
+      replaced("\nisp", "\nisp 0x12=0001"),
+      replaced("\nsensor", "\nsensor 3000=-001"),
+      replaced("\ncontrols ", "\ncontrols 00"),
+  };
+  for (const std::string& payload : stored) {
+    ASSERT_TRUE(store.Update([&](std::string& saved) {
+      saved = payload;
+      return true;
+    }));
+    auto board = LoadDefaultBoard(BoardOptions{folder});
+    NodeHost host(*board, "/dev/video2");
+    ::testing::internal::CaptureStderr();
+    std::vector<uint8_t> brightness(2);
+    EXPECT_EQ(host.Transfer(true, 0x313E, brightness, 256), 0);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(brightness, (std::vector<uint8_t>{0x10, 0x00})) << payload;
+    EXPECT_NE(messages.find("-module.state is corrupt"), std::string::npos) << payload << messages;
+  }
+}
+
 // A module whose state cannot be kept fails the transfer, as one that lost
 // its power would: nothing claims a write that the next process will not
 // find, and nothing reads zeros for a register it never reached.
