@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "virtual/BoundedFile.h"
+#include "virtual/FileLock.h"
 #include "virtual/HostFd.h"
 
 namespace ox::virt {
@@ -40,26 +41,6 @@ std::string SafeName(const std::string& device) {
   }
   return name.empty() ? "device" : name;
 }
-
-// Holds a flock on the device's lock file for the life of the object; the
-// lock goes with the descriptor. errno tells why when it is not held.
-class FileLock {
- public:
-  FileLock(const std::string& path, int operation)
-      : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (!fd.isValid()) return;
-    int result;
-    do {
-      result = ::flock(fd.get(), operation);
-    } while (result != 0 && errno == EINTR);
-    locked = result == 0;
-  }
-  bool Held() const { return locked; }
-
- private:
-  HostFd fd;
-  bool locked = false;
-};
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -112,9 +93,9 @@ bool DeviceStateStore::Update(const std::function<bool(std::string& payload)>& c
   }
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  FileLock lock(lockPath, LOCK_EX);
+  const FileLock lock(lockPath, LOCK_EX);
   if (!lock.Held()) {
-    ReportNotKept("cannot lock " + lockPath + ": " + std::strerror(errno));
+    ReportNotKept("cannot lock " + lockPath + ": " + std::strerror(lock.Error()));
     return false;
   }
   std::string payload = ReadEnvelope();

@@ -137,9 +137,16 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
       std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location)));
   int index = 0;
   std::shared_ptr<QbsModule> module;
-  for (const UvcNodeNumbers& numbers : nodes) {
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const UvcNodeNumbers& numbers = nodes[k];
     auto formats = std::make_shared<UvcFormats>(camera.formats);
-    auto capture = std::make_shared<UvcCaptureNode>(uvc, formats, controls);
+    // Streaming interface k + 1 of the camera is claimed across processes
+    // through "<camera>-stream<k + 1>.lock" in the state folder.
+    const std::string streamLock = stateFolder.empty()
+                                       ? ""
+                                       : stateFolder + "/" + StateName(camera, location) +
+                                             "-stream" + std::to_string(k + 1) + ".lock";
+    auto capture = std::make_shared<UvcCaptureNode>(uvc, formats, controls, streamLock);
     if (camera.module && !module) {
       module = std::make_shared<QbsModule>(
           *camera.module, [&board] { return board.MonotonicNow(); },

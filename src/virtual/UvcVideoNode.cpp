@@ -19,6 +19,24 @@ void Text(uint8_t (&field)[N], const std::string& text) {
   std::snprintf(reinterpret_cast<char*>(field), N, "%s", text.c_str());
 }
 
+// One open file of a capture node.
+class CaptureFile : public DeviceFile {
+ public:
+  explicit CaptureFile(std::shared_ptr<UvcCaptureNode> node) : node(std::move(node)) {}
+  ~CaptureFile() override { node->Closed(this); }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  int Ioctl(unsigned long request, void* argument) override {
+    return node->Request(this, request, argument);
+  }
+  ssize_t Read(void* buffer, size_t length) override { return node->Read(buffer, length); }
+  ssize_t Write(const void* buffer, size_t length) override { return node->Write(buffer, length); }
+
+ private:
+  std::shared_ptr<UvcCaptureNode> node;
+};
+
 }  // namespace
 
 void FillCapabilities(const UvcIdentity& identity, uint32_t deviceCaps,
@@ -34,25 +52,39 @@ void FillCapabilities(const UvcIdentity& identity, uint32_t deviceCaps,
 }
 
 UvcCaptureNode::UvcCaptureNode(UvcIdentity nodeIdentity, std::shared_ptr<UvcFormats> nodeFormats,
-                               std::shared_ptr<UvcControls> nodeControls)
+                               std::shared_ptr<UvcControls> nodeControls, std::string streamLock)
     : identity(std::move(nodeIdentity)),
       formats(std::move(nodeFormats)),
-      controls(std::move(nodeControls)) {}
+      controls(std::move(nodeControls)),
+      stream(std::move(streamLock)) {}
+
+int UvcCaptureNode::Open(int, std::unique_ptr<DeviceFile>& file) {
+  file =
+      std::make_unique<CaptureFile>(std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
+  return 0;
+}
+
+int UvcCaptureNode::Ioctl(unsigned long request, void* argument) {
+  CaptureFile once(std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
+  return once.Ioctl(request, argument);
+}
 
 void UvcCaptureNode::SetExtensionUnit(std::shared_ptr<ExtensionUnit> unit) {
   extensionUnit = std::move(unit);
 }
 
-int UvcCaptureNode::FormatRequest(unsigned long request, v4l2_format& format) {
+int UvcCaptureNode::FormatRequest(const void* file, unsigned long request, v4l2_format& format) {
   if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
   switch (request) {
     case VIDIOC_G_FMT: return formats->Get(format);
-    case VIDIOC_S_FMT: return formats->Set(format);
+    case VIDIOC_S_FMT:
+      return stream.Configure(file, CaptureStream::Needs::NoBuffers,
+                              [&] { return formats->Set(format); });
     default: return formats->Try(format);
   }
 }
 
-int UvcCaptureNode::Ioctl(unsigned long request, void* argument) {
+int UvcCaptureNode::Request(const void* file, unsigned long request, void* argument) {
   switch (request) {
     case VIDIOC_QUERYCAP:
       FillCapabilities(identity, kCaptureCaps, *static_cast<v4l2_capability*>(argument));
@@ -68,14 +100,19 @@ int UvcCaptureNode::Ioctl(unsigned long request, void* argument) {
       return formats->EnumerateIntervals(*static_cast<v4l2_frmivalenum*>(argument));
     case VIDIOC_G_FMT:
     case VIDIOC_S_FMT:
-    case VIDIOC_TRY_FMT: return FormatRequest(request, *static_cast<v4l2_format*>(argument));
+    case VIDIOC_TRY_FMT: return FormatRequest(file, request, *static_cast<v4l2_format*>(argument));
     case VIDIOC_G_PARM:
     case VIDIOC_S_PARM: {
       auto& parameters = *static_cast<v4l2_streamparm*>(argument);
       if (parameters.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
-      return request == VIDIOC_G_PARM ? formats->GetParameters(parameters)
-                                      : formats->SetParameters(parameters);
+      if (request == VIDIOC_G_PARM) return formats->GetParameters(parameters);
+      return stream.Configure(file, CaptureStream::Needs::NotStreaming,
+                              [&] { return formats->SetParameters(parameters); });
     }
+    case VIDIOC_REQBUFS:
+      return stream.RequestBuffers(file, *static_cast<v4l2_requestbuffers*>(argument));
+    case VIDIOC_STREAMON: return stream.StreamOn(file, *static_cast<const uint32_t*>(argument));
+    case VIDIOC_STREAMOFF: return stream.StreamOff(file, *static_cast<const uint32_t*>(argument));
     case VIDIOC_ENUMINPUT: {
       auto& input = *static_cast<v4l2_input*>(argument);
       if (input.index != 0) return -EINVAL;
@@ -87,7 +124,9 @@ int UvcCaptureNode::Ioctl(unsigned long request, void* argument) {
       return 0;
     }
     case VIDIOC_G_INPUT: *static_cast<int*>(argument) = 0; return 0;
-    case VIDIOC_S_INPUT: return *static_cast<int*>(argument) == 0 ? 0 : -EINVAL;
+    case VIDIOC_S_INPUT:
+      return stream.Configure(file, CaptureStream::Needs::Nothing,
+                              [&] { return *static_cast<int*>(argument) == 0 ? 0 : -EINVAL; });
     case VIDIOC_QUERYCTRL: return controls->Query(*static_cast<v4l2_queryctrl*>(argument));
     case VIDIOC_QUERYMENU: return controls->QueryMenu(*static_cast<v4l2_querymenu*>(argument));
     case VIDIOC_G_CTRL: return controls->Get(*static_cast<v4l2_control*>(argument));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "virtual/CaptureStream.h"
 #include "virtual/CharDevice.h"
 #include "virtual/ExtensionUnit.h"
 #include "virtual/UvcControls.h"
@@ -25,24 +26,34 @@ struct UvcIdentity {
 
 class UvcCaptureNode : public CharDevice {
  public:
+  // `streamLock`: the lock file that claims the stream across processes,
+  // "" without a state folder (see CaptureStream).
   UvcCaptureNode(UvcIdentity identity, std::shared_ptr<UvcFormats> formats,
-                 std::shared_ptr<UvcControls> controls);
+                 std::shared_ptr<UvcControls> controls, std::string streamLock = "");
 
   // Plugs in the camera's extension units (a maker's bridge).
   void SetExtensionUnit(std::shared_ptr<ExtensionUnit> unit);
   std::shared_ptr<ExtensionUnit> Extension() const { return extensionUnit; }
 
+  // Every open file is a client of its own: what one configures and
+  // streams, another cannot (EBUSY), until it lets go or is closed.
+  int Open(int flags, std::unique_ptr<DeviceFile>& file) override;
+  // A request on a file opened for it alone.
   int Ioctl(unsigned long request, void* argument) override;
+  // A request on the open file `file`.
+  int Request(const void* file, unsigned long request, void* argument);
+  void Closed(const void* file) { stream.Close(file); }
 
   const UvcFormats& Formats() const { return *formats; }
 
  private:
-  int FormatRequest(unsigned long request, v4l2_format& format);
+  int FormatRequest(const void* file, unsigned long request, v4l2_format& format);
 
   UvcIdentity identity;
   std::shared_ptr<UvcFormats> formats;
   std::shared_ptr<UvcControls> controls;
   std::shared_ptr<ExtensionUnit> extensionUnit;
+  CaptureStream stream;
 };
 
 class UvcMetadataNode : public CharDevice {

@@ -1,15 +1,19 @@
 // oxcam on virtual boards and state folders that are broken, hostile or
 // out of reach: each case ends with its exit status and says on standard
 // error what was wrong, instead of crashing, hanging or pretending success.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/RunOxcam.h"
 #include "support/TempDir.h"
+#include "virtual/Board.h"
 #include "virtual/DeviceStateStore.h"
 #include "virtual/modules/ModuleState.h"
 
@@ -20,17 +24,19 @@ namespace fs = std::filesystem;
 // Arguments name files in the case's folder as "@/name".
 constexpr const char* kFolder = "@";
 
-void StateFileIsADirectory(const TempDir& folder) {
+std::shared_ptr<void> StateFileIsADirectory(const TempDir& folder) {
   fs::create_directories(folder.Path() + "/state/uvc-1e45-8022-200901010001.state");
+  return nullptr;
 }
 
-void ModuleLockIsADirectory(const TempDir& folder) {
+std::shared_ptr<void> ModuleLockIsADirectory(const TempDir& folder) {
   fs::create_directories(folder.Path() + "/state/uvc-2b03-0c31-ABC123456-module.lock");
+  return nullptr;
 }
 
 // A module state with an intact envelope and a boot-loader mode the module
 // does not have.
-void ModuleStateOutOfRange(const TempDir& folder) {
+std::shared_ptr<void> ModuleStateOutOfRange(const TempDir& folder) {
   ox::virt::ModuleSnapshot snapshot;
   snapshot.controls.assign(ox::virt::ModuleSnapshot::kControlBytes, 0);
   snapshot.bslMode = 2;
@@ -39,10 +45,11 @@ void ModuleStateOutOfRange(const TempDir& folder) {
         saved = ox::virt::EncodeSnapshot(snapshot);
         return true;
       });
+  return nullptr;
 }
 
 // Aliases of aliases: 20 KB that would be 4 million frame rates.
-void BoardOfAliasesOfAliases(const TempDir& folder) {
+std::shared_ptr<void> BoardOfAliasesOfAliases(const TempDir& folder) {
   std::string text =
       "uvc-cameras:\n  - card: A\n    formats:\n      - fourcc: YUYV\n"
       "        frames: &F\n          - &f {size: 1x1, fps: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
@@ -51,11 +58,32 @@ void BoardOfAliasesOfAliases(const TempDir& folder) {
   text += "      - &m {fourcc: MJPG, frames: *F}\n";
   for (int i = 0; i < 253; ++i) text += "      - *m\n";
   folder.Write("laughs.yaml", text);
+  return nullptr;
+}
+
+// The webcam's node as another process holds it while streaming: claimed
+// through the shared state folder.
+std::shared_ptr<void> WebcamStreamedElsewhere(const TempDir& folder) {
+  struct Holder {
+    std::shared_ptr<ox::virt::VirtualPlatform> board;
+    int fd = -1;
+    ~Holder() { board->Close(fd); }
+  };
+  auto holder = std::make_shared<Holder>();
+  holder->board = ox::virt::LoadDefaultBoard(ox::virt::BoardOptions{folder.Path() + "/state"});
+  holder->fd = holder->board->Open("/dev/video0", O_RDWR);
+  v4l2_requestbuffers buffers{};
+  buffers.count = 4;
+  buffers.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  buffers.memory = V4L2_MEMORY_MMAP;
+  EXPECT_EQ(holder->board->Ioctl(holder->fd, VIDIOC_REQBUFS, &buffers), 0);
+  return holder;
 }
 
 struct BadSurroundings {
   const char* name;
-  void (*arrange)(const TempDir& folder);  // prepares the folder, or null
+  // Prepares the folder, or null; what it gives is held while oxcam runs.
+  std::shared_ptr<void> (*arrange)(const TempDir& folder);
   std::vector<std::string> arguments;
   int status;
   const char* message;  // on standard error
@@ -69,7 +97,7 @@ class OxcamHardening : public ::testing::TestWithParam<BadSurroundings> {};
 
 TEST_P(OxcamHardening, ExitsWithItsStatusAndSaysWhy) {
   TempDir folder;
-  if (GetParam().arrange) GetParam().arrange(folder);
+  const std::shared_ptr<void> held = GetParam().arrange ? GetParam().arrange(folder) : nullptr;
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& word : arguments) {
     if (word.rfind(kFolder, 0) == 0) word.replace(0, 1, folder.Path());
@@ -111,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSurroundings{"ModuleStateOutOfReachForIspSet", ModuleLockIsADirectory,
                         WithState({"set", "1", "isp-gamma", "1.8"}), 1,
                         "cannot set isp-gamma of /dev/video2"},
+        // A camera that another process streams is busy, as with uvcvideo.
+        BadSurroundings{"CameraStreamedByAnotherProcess", WebcamStreamedElsewhere,
+                        WithState({"capture", "0", "--count", "1"}), 1,
+                        "Device '/dev/video0' is busy"},
         // Board files: read with a limit, bounded in what they expand to,
         // and named for what they are.
         BadSurroundings{"BoardFileWithoutEnd",

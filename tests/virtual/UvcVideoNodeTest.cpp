@@ -4,11 +4,15 @@
 #include <linux/usb/video.h>
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "virtual/Board.h"
 
 namespace ox::virt {
@@ -226,6 +230,110 @@ TEST_F(UvcVideoNodeTest, LockfNeedsAWritableDescriptor) {
   EXPECT_EQ(board->Lockf(readWrite, 99, 0), -1);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(board->Lockf(readWrite, F_ULOCK, 0), 0);
+}
+
+v4l2_requestbuffers Buffers(uint32_t count, uint32_t type = V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+  v4l2_requestbuffers request{};
+  request.count = count;
+  request.type = type;
+  request.memory = V4L2_MEMORY_MMAP;
+  return request;
+}
+
+// One open file of a capture node at a time may configure and stream it,
+// as uvcvideo grants its privileges: the first that sets the format, the
+// frame period or the input or asks for buffers holds them until it frees
+// its buffers or is closed; every other file gets EBUSY for those requests
+// and for starting or stopping the stream, but reads as it likes.
+TEST_F(UvcVideoNodeTest, OneFileAtATimeConfiguresAndStreamsANode) {
+  const int first = OpenNode("/dev/video0");
+  const int second = OpenNode("/dev/video0");
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  ASSERT_EQ(Request(first, VIDIOC_G_FMT, format), 0);
+  v4l2_streamparm parameters{};
+  parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  ASSERT_EQ(Request(first, VIDIOC_G_PARM, parameters), 0);
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  int input = 0;
+
+  // Streaming needs buffers; buffers of the video capture type.
+  EXPECT_EQ(Request(first, VIDIOC_STREAMON, type), EBUSY);
+  v4l2_requestbuffers output = Buffers(4, V4L2_BUF_TYPE_VIDEO_OUTPUT);
+  EXPECT_EQ(Request(first, VIDIOC_REQBUFS, output), EINVAL);
+  ASSERT_EQ(Request(first, VIDIOC_S_FMT, format), 0);
+  EXPECT_EQ(Request(first, VIDIOC_STREAMON, type), EINVAL);
+
+  EXPECT_EQ(Request(second, VIDIOC_S_FMT, format), EBUSY);
+  EXPECT_EQ(Request(second, VIDIOC_S_PARM, parameters), EBUSY);
+  EXPECT_EQ(Request(second, VIDIOC_S_INPUT, input), EBUSY);
+  v4l2_requestbuffers four = Buffers(4);
+  EXPECT_EQ(Request(second, VIDIOC_REQBUFS, four), EBUSY);
+  EXPECT_EQ(Request(second, VIDIOC_G_FMT, format), 0);
+  EXPECT_EQ(Request(second, VIDIOC_TRY_FMT, format), 0);
+
+  four = Buffers(4);
+  ASSERT_EQ(Request(first, VIDIOC_REQBUFS, four), 0);
+  EXPECT_EQ(four.count, 4u);
+  EXPECT_NE(four.capabilities & V4L2_BUF_CAP_SUPPORTS_MMAP, 0u);
+  ASSERT_EQ(Request(first, VIDIOC_STREAMON, type), 0);
+  EXPECT_EQ(Request(second, VIDIOC_STREAMON, type), EBUSY);
+  EXPECT_EQ(Request(second, VIDIOC_STREAMOFF, type), EBUSY);
+  // Not even the holder changes the mode under a running stream.
+  EXPECT_EQ(Request(first, VIDIOC_S_FMT, format), EBUSY);
+  EXPECT_EQ(Request(first, VIDIOC_S_PARM, parameters), EBUSY);
+  v4l2_requestbuffers none = Buffers(0);
+  EXPECT_EQ(Request(first, VIDIOC_REQBUFS, none), EBUSY);
+  ASSERT_EQ(Request(first, VIDIOC_STREAMOFF, type), 0);
+  ASSERT_EQ(Request(first, VIDIOC_REQBUFS, none), 0);
+
+  // Freeing the buffers gave the node up; closing the file does too.
+  ASSERT_EQ(Request(second, VIDIOC_S_FMT, format), 0);
+  EXPECT_EQ(Request(first, VIDIOC_S_FMT, format), EBUSY);
+  board->Close(second);
+  EXPECT_EQ(Request(first, VIDIOC_S_FMT, format), 0);
+  board->Close(first);
+}
+
+// With a state folder the node is claimed across processes too: a file of
+// another process that streams the camera holds it until it lets go.
+TEST_F(UvcVideoNodeTest, ANodeStreamedByAnotherProcessIsBusy) {
+  TempDir state;
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto own = LoadDefaultBoard(BoardOptions{state.Path()});
+    const int fd = own->Open("/dev/video0", O_RDWR);
+    v4l2_requestbuffers four = Buffers(4);
+    const bool claimed = own->Ioctl(fd, VIDIOC_REQBUFS, &four) == 0;
+    char byte = claimed ? 'y' : 'n';
+    bool ok = ::write(ready[1], &byte, 1) == 1 && ::read(release[0], &byte, 1) == 1;
+    own->Close(fd);
+    std::_Exit(ok ? 0 : 1);
+  }
+  auto own = LoadDefaultBoard(BoardOptions{state.Path()});
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  const int fd = own->Open("/dev/video0", O_RDWR);
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  ASSERT_EQ(own->Ioctl(fd, VIDIOC_G_FMT, &format), 0);
+  EXPECT_EQ(own->Ioctl(fd, VIDIOC_S_FMT, &format), -1);
+  EXPECT_EQ(errno, EBUSY);
+  // Another camera of the board is not held.
+  const int other = own->Open("/dev/video2", O_RDWR);
+  EXPECT_EQ(own->Ioctl(other, VIDIOC_S_FMT, &format), 0);
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(own->Ioctl(fd, VIDIOC_S_FMT, &format), 0);
+  for (int end : {ready[0], ready[1], release[0], release[1]}) ::close(end);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ struct Stream {
   std::unique_ptr<JpegEncoder> encoder;  // MJPG modes only
   GstClockTime frameDuration = GST_CLOCK_TIME_NONE;
   uint64_t nextFrame = 0;
+  bool nodeStreaming = false;  // buffers requested and the stream on
 };
 
 // Everything the element keeps beyond GstPushSrc. Queries reach get_caps on
@@ -215,6 +216,19 @@ const SourceMode* FindMode(const Stream& stream, GstCaps* caps) {
   return nullptr;
 }
 
+// An ioctl on the node that failed: reported as v4l2src reports it, a busy
+// device (another client streams it) as such.
+void ReportNodeFailure(OxVirtualSrc* self, const char* request, int error) {
+  const char* device = self->priv.settings.device.c_str();
+  if (error == EBUSY) {
+    GST_ELEMENT_ERROR(self, RESOURCE, BUSY, ("Device '%s' is busy", device),
+                      ("Call to %s failed: %s", request, g_strerror(error)));
+  } else {
+    GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Device '%s' refused %s", device, request),
+                      ("%s", g_strerror(error)));
+  }
+}
+
 // Configures the node for the mode as a V4L2 client does: format, then
 // frame period. The driver may adjust what it is asked for; anything but
 // the mode itself is a negotiation failure.
@@ -227,8 +241,12 @@ bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
   format.fmt.pix.width = mode.width;
   format.fmt.pix.height = mode.height;
   format.fmt.pix.field = V4L2_FIELD_NONE;
-  if (board.Ioctl(fd, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != mode.fourcc ||
-      format.fmt.pix.width != mode.width || format.fmt.pix.height != mode.height) {
+  if (board.Ioctl(fd, VIDIOC_S_FMT, &format) != 0) {
+    ReportNodeFailure(self, "VIDIOC_S_FMT", errno);
+    return false;
+  }
+  if (format.fmt.pix.pixelformat != mode.fourcc || format.fmt.pix.width != mode.width ||
+      format.fmt.pix.height != mode.height) {
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
                       ("Device '%s' does not accept %ux%u.", self->priv.settings.device.c_str(),
                        mode.width, mode.height),
@@ -239,6 +257,10 @@ bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
   parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   parameters.parm.capture.timeperframe = {mode.rateDenominator, mode.rateNumerator};
   if (board.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0) {
+    if (errno == EBUSY) {
+      ReportNodeFailure(self, "VIDIOC_S_PARM", errno);
+      return false;
+    }
     GST_ELEMENT_ERROR(
         self, RESOURCE, SETTINGS,
         ("Device '%s' does not accept %u/%u frames per second.", self->priv.settings.device.c_str(),
@@ -249,12 +271,53 @@ bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
   return true;
 }
 
+// Buffers and the stream, as v4l2src asks for them once the mode is set:
+// from here until they are given back the node streams for this source
+// alone.
+constexpr uint32_t kNodeBuffers = 4;
+
+bool StartNodeStream(OxVirtualSrc* self) {
+  Stream& stream = self->priv.stream;
+  platform::Platform& board = stream.node.Board();
+  v4l2_requestbuffers buffers{};
+  buffers.count = kNodeBuffers;
+  buffers.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  buffers.memory = V4L2_MEMORY_MMAP;
+  if (board.Ioctl(stream.node.Fd(), VIDIOC_REQBUFS, &buffers) != 0) {
+    ReportNodeFailure(self, "VIDIOC_REQBUFS", errno);
+    return false;
+  }
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (board.Ioctl(stream.node.Fd(), VIDIOC_STREAMON, &type) != 0) {
+    ReportNodeFailure(self, "VIDIOC_STREAMON", errno);
+    return false;
+  }
+  stream.nodeStreaming = true;
+  return true;
+}
+
+// Stops the stream and gives the buffers back, which lets the node go.
+void StopNodeStream(Stream& stream) {
+  if (!stream.nodeStreaming || !stream.node.IsOpen()) return;
+  platform::Platform& board = stream.node.Board();
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  board.Ioctl(stream.node.Fd(), VIDIOC_STREAMOFF, &type);
+  v4l2_requestbuffers none{};
+  none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  none.memory = V4L2_MEMORY_MMAP;
+  board.Ioctl(stream.node.Fd(), VIDIOC_REQBUFS, &none);
+  stream.nodeStreaming = false;
+}
+
 gboolean SetCaps(GstBaseSrc* source, GstCaps* caps) {
   auto* self = reinterpret_cast<OxVirtualSrc*>(source);
   Stream& stream = self->priv.stream;
   std::lock_guard lock(self->priv.mutex);
   const SourceMode* mode = FindMode(stream, caps);
-  if (!mode || !ConfigureNode(self, *mode)) return FALSE;
+  if (!mode) return FALSE;
+  // New caps on a running stream: the node is set up again from the start.
+  StopNodeStream(stream);
+  if (!ConfigureNode(self, *mode) || !StartNodeStream(self)) return FALSE;
 
   const bool jpeg = mode->fourcc == V4L2_PIX_FMT_MJPEG;
   if (jpeg) {
@@ -288,6 +351,7 @@ gboolean Start(GstBaseSrc* source) {
 gboolean Stop(GstBaseSrc* source) {
   Private& priv = PrivateOf(source);
   std::lock_guard lock(priv.mutex);
+  StopNodeStream(priv.stream);
   priv.stream.picture.reset();
   priv.stream.encoder.reset();
   priv.stream.frameDuration = GST_CLOCK_TIME_NONE;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,36 @@ TEST_F(OxVirtualSrcTest, LiveOrAsFastAsPossible) {
     EXPECT_EQ(GST_BUFFER_PTS(buffer), number * period);
     EXPECT_EQ(GST_BUFFER_DURATION(buffer), period);
   }
+}
+
+// A node streams for one client at a time, as uvcvideo grants one file
+// handle the right to configure and stream: a second source is told the
+// device is busy, as v4l2src is, and the node is free again once the first
+// one stops.
+TEST_F(OxVirtualSrcTest, OneSourceAtATimeStreamsANode) {
+  const std::string caps = " ! video/x-raw,format=YUY2,width=32,height=24";
+  auto first = std::make_unique<Pipeline>(Source("is-live=false") + caps);
+  ASSERT_NE(first->pipeline, nullptr) << first->parseError;
+  first->Play();
+  g_autoptr(GstSample) sample = first->Pull();
+  ASSERT_NE(sample, nullptr) << first->Error();
+
+  Pipeline second(Source("is-live=false") + caps);
+  ASSERT_NE(second.pipeline, nullptr) << second.parseError;
+  second.Play();
+  EXPECT_NE(second.Error().find("Device '/dev/video0' is busy"), std::string::npos);
+  second.Pause();
+
+  auto& board = platform::Current();
+  const int fd = board.Open(kNode, O_RDWR);
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  ASSERT_EQ(board.Ioctl(fd, VIDIOC_G_FMT, &format), 0);
+  EXPECT_EQ(board.Ioctl(fd, VIDIOC_S_FMT, &format), -1);
+  EXPECT_EQ(errno, EBUSY);
+  first.reset();
+  EXPECT_EQ(board.Ioctl(fd, VIDIOC_S_FMT, &format), 0);
+  board.Close(fd);
 }
 
 }  // namespace
