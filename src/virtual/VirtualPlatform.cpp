@@ -51,20 +51,24 @@ T Returned(T result) {
   return result < 0 ? Fail(static_cast<int>(-result), T{-1}) : result;
 }
 
+void ReportContained(const std::string& path, const char* what) {
+  std::fprintf(stderr, "OrvaneSDK virtual board: %s: %s; the request fails with EIO\n",
+               path.c_str(), what);
+}
+
 // Runs a simulated device's part of a request. Whatever the simulation
 // throws stops here: the request gets `failure` (EIO, as from a device that
 // stops answering), and the board says what happened.
 template <typename T, typename Call>
 T Contained(const std::string& path, T failure, Call&& call) {
-  const char* what = "unknown exception";
+  // The report is made inside the handler: the exception's text dies with it.
   try {
     return call();
   } catch (const std::exception& exception) {
-    what = exception.what();
+    ReportContained(path, exception.what());
   } catch (...) {
+    ReportContained(path, "unknown exception");
   }
-  std::fprintf(stderr, "OrvaneSDK virtual board: %s: %s; the request fails with EIO\n",
-               path.c_str(), what);
   return failure;
 }
 

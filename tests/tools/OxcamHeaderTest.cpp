@@ -29,8 +29,11 @@ TEST(SampleImages, BootDataV3IsMadeByItsRecipe) {
   OxHeaderV3 header{};
   ASSERT_GE(recipe.size(), sizeof header);
   std::memcpy(&header, recipe.data(), sizeof header);
-  EXPECT_EQ(header.FixChecksum, ox::formats::HeaderV3FixChecksum(header));
-  EXPECT_EQ(header.TotalChecksum, ox::formats::HeaderV3TotalChecksum(header));
+  // Packed fields are copied out before comparing (no misaligned references).
+  const uint16_t fixChecksum = header.FixChecksum;
+  const uint16_t totalChecksum = header.TotalChecksum;
+  EXPECT_EQ(fixChecksum, ox::formats::HeaderV3FixChecksum(header));
+  EXPECT_EQ(totalChecksum, ox::formats::HeaderV3TotalChecksum(header));
 }
 
 TEST(OxcamHeader, DecodesTheSampleImage) {
