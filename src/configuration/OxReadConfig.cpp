@@ -120,11 +120,18 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
     return -1;
   }
 
-  Findings findings(path);
+  ReadConfigText(file, path, config);
+  OxLogger::m_logger->debug("Success to get the Config Map");
+  return 0;
+}
+
+void OxReadConfig::ReadConfigText(std::istream& text, const std::string& name,
+                                  OxConfigMap& config) {
+  Findings findings(name);
   const bool listedProducts = ListsProducts(config);
   std::string section;
   std::string line;
-  for (size_t number = 1; std::getline(file, line); ++number) {
+  for (size_t number = 1; std::getline(text, line); ++number) {
     findings.Check(line, number);
     if (line.empty() || line.front() == '/') continue;
     if (IsSectionHeader(line)) {
@@ -142,10 +149,8 @@ int OxReadConfig::ReadConfigFile(std::string& path, OxConfigMap& config) {
     OxLogger::m_logger->warn(
         "{}: no section lists products (such as [QBS] then products = QBS): every camera will "
         "be generic",
-        path);
+        name);
   }
-  OxLogger::m_logger->debug("Success to get the Config Map");
-  return 0;
 }
 
 std::vector<std::string> OxReadConfig::split(std::string text, char separator) {

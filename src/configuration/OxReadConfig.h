@@ -4,6 +4,7 @@
 // ReadConfigFile.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class OxReadConfig {
   static std::string FindConfigFile(const std::vector<std::string>& paths);
   // Adds the sections and entries of the file at `path` to `config`; 0 or -1.
   static int ReadConfigFile(std::string& path, OxConfigMap& config);
+  // Adds the sections and entries of a configuration text to `config`;
+  // `name` names it in the warnings. What ReadConfigFile does with the file.
+  static void ReadConfigText(std::istream& text, const std::string& name, OxConfigMap& config);
   // The pieces of `text` between separators: "" gives none, a trailing
   // separator gives no empty last piece, two adjacent ones an empty piece.
   static std::vector<std::string> split(std::string text, char separator);
