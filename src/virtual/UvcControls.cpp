@@ -79,6 +79,21 @@ std::map<uint32_t, int32_t> UvcControls::Parse(const std::string& payload) {
     }
     saved[id] = value;
   }
+  // A value the control could not have been set to (the board file has
+  // changed since, narrowing a range or dropping a menu entry) is never
+  // answered: the device starts from the board's values, as for a damaged
+  // file.
+  for (const auto& [id, value] : saved) {
+    const ControlDefinition* definition = Find(id);
+    int32_t accepted = value;
+    if (definition && (Adjust(*definition, accepted) != 0 || accepted != value)) {
+      char reason[80];
+      std::snprintf(reason, sizeof reason,
+                    "control 0x%08" PRIx32 " holds %" PRId32 ", which it does not take", id, value);
+      store->ReportCorrupt(reason);
+      return values;
+    }
+  }
   for (const auto& [id, value] : saved) {
     if (values.count(id)) values[id] = value;
   }

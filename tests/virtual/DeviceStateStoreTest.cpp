@@ -151,6 +151,45 @@ TEST_F(StateFolderTest, AFolderThatDoesNotExistYetIsMadeByTheFirstChange) {
   EXPECT_EQ(Get(*Board(), V4L2_CID_BRIGHTNESS), 12);
 }
 
+// A board file edited between runs may no longer offer a value that the
+// state folder kept: the camera starts from the board's values instead of
+// answering with a value outside its own range or menu.
+TEST_F(StateFolderTest, AValueTheEditedBoardNoLongerTakesIsNotReadBack) {
+  struct Edit {
+    const char* control;
+    uint32_t id;
+    int32_t kept;
+    const char* edited;  // the control's settings in the edited board file
+    int32_t defaultValue;
+  };
+  const Edit edits[] = {
+      {"gamma", V4L2_CID_GAMMA, 400, "{maximum: 300}", 100},
+      {"power-line-frequency", V4L2_CID_POWER_LINE_FREQUENCY, 2, "{menu: [0, 1]}", 1},
+      {"gain", V4L2_CID_GAIN, 7, "{step: 5}", 0},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.control);
+    const BoardOptions options{folder + "/" + edit.control};
+    const auto board = [&](const std::string& settings) {
+      std::string error;
+      auto made = LoadBoardText(
+          "uvc-cameras:\n  - card: Webcam\n    serial: \"7\"\n"
+          "    controls:\n      " +
+              std::string(edit.control) + ": " + settings + "\n",
+          error, options);
+      EXPECT_TRUE(made) << error;
+      return made;
+    };
+    ASSERT_EQ(Set(*board("~"), edit.id, edit.kept), 0);
+
+    auto edited = board(edit.edited);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Get(*edited, edit.id), edit.defaultValue);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("is corrupt"), std::string::npos) << messages;
+  }
+}
+
 TEST(DeviceStateStoreTest, WithoutAFolderStateStaysInMemory) {
   DeviceStateStore store("", "any");
   EXPECT_EQ(store.Load(), "");
