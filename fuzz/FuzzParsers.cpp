@@ -1,6 +1,5 @@
 #include "FuzzParsers.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "formats/BootdataHeader.h"
@@ -11,10 +10,6 @@ namespace {
 
 using ox::formats::HeaderV2Found;
 using ox::formats::HeaderV3Found;
-
-void Require(bool promise) {
-  if (!promise) std::abort();
-}
 
 // The record holds exactly the bytes at `offset`.
 template <typename Header>

@@ -1,16 +1,64 @@
-// What each fuzz target does with an input: run one parser of outside
-// input over the bytes and abort when a result breaks a promise the parser
-// makes for any input (the sanitizers catch the rest).
+// What each fuzz target does with an input: run one reader of outside input
+// over the bytes, the way the product reads them, and abort when a result
+// breaks a promise the reader makes for any input. Every target also
+// promises, checked by libFuzzer and the sanitizers, that no input crashes
+// the reader, leaks, lets an exception out, or makes it use memory out of
+// proportion to the input (libFuzzer's -rss_limit_mb and -malloc_limit_mb).
 #pragma once
+
+#include <cstdlib>
+#include <string>
 
 #include "common/Span.h"
 
 namespace fuzz {
+
+// Ends the run as a crash when a promise is broken.
+inline void Require(bool promise) {
+  if (!promise) std::abort();
+}
+
+inline std::string AsText(ox::ByteSpan bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 // A version-3 boot-data header in a bare boot-data image or a module
 // firmware image, and the checksums and version text of what was found.
 void FindHeaderV3(ox::ByteSpan bytes);
 // A version-2 boot-data header in a bare boot-data image.
 void FindHeaderV2(ox::ByteSpan bytes);
+
+// The library's configuration file (OxConfig.conf): every section read
+// holds an entry and every entry a value, no name or value spans lines or
+// holds the value separator, and what is kept is no larger than the text.
+void ReadConfiguration(ox::ByteSpan bytes);
+
+// A board file of the virtual board, read and built as
+// ORVANESDK_VIRTUAL_BOARD=<file> does (device state in memory): a board
+// comes with no error, a refusal with its reason.
+void LoadBoard(ox::ByteSpan bytes);
+
+// A virtual device's state file: its envelope (header, length, checksum),
+// whose accepted payload is the one that written again reads back; then
+// that payload (or, for a refused envelope, the bytes themselves), as the
+// devices that keep state read it: a webcam's controls (each reads back
+// inside its range and menu) and a module's registers (a state read is one
+// that written again reads back the same, and restoring it leaves the
+// module able to save it).
+void ReadStateFile(ox::ByteSpan bytes);
+
+// oxcam's command line: the input split at NUL bytes into its words, run
+// through oxcam's own argument handling and commands (Run(), without the
+// last-resort catch of main()) on the built-in virtual board, each input in
+// a new scratch folder. The exit status is one of oxcam's. The board lives
+// as long as the process, as it would for one program: a control set by
+// one input is what the next finds. Inputs that could reach past the
+// scratch folder or run long are left out: a word holding '/' (no path
+// outside the folder, no device path of the machine's own) and a capture
+// of more than 8 frames.
+void RunOxcam(ox::ByteSpan bytes);
+// Once, before libFuzzer reads its options: puts the built-in board in
+// place and keeps crash inputs in the starting folder (-artifact_prefix).
+void PrepareOxcam(int& argc, char**& argv);
 
 }  // namespace fuzz
