@@ -152,6 +152,8 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
           *camera.module, [&board] { return board.MonotonicNow(); },
           std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location) + "-module"),
           formats);
+      module->Bus().SetTiming(camera.module->busHz,
+                              [&board](std::chrono::nanoseconds time) { board.SleepFor(time); });
     }
     if (module) capture->SetExtensionUnit(module);
     AddVideoNode(board, control, numbers.capture, index++, uvc.card, capture);

@@ -266,6 +266,14 @@ class QbmImuTest : public MakerBoard {
   }
 };
 
+// The board time the module's I2C bus took since it had carried `bytes`
+// bytes: nine clocks a byte at the board's 400 kHz. What is left of the
+// elapsed time is what the library waited.
+std::chrono::nanoseconds BusTimeSince(ox::virt::QbsModule& module, uint64_t bytes) {
+  return std::chrono::nanoseconds((module.Bus().BytesOnWire() - bytes) * 9 * 1000000000ULL /
+                                  400000);
+}
+
 TEST_F(QbmImuTest, EnableThenReadTheAccelerometerAndGyroscope) {
   auto camera = Open(kQbm);
   auto& module = Module(kQbm);
@@ -279,8 +287,10 @@ TEST_F(QbmImuTest, EnableThenReadTheAccelerometerAndGyroscope) {
   std::vector<float> values = {42.0F};  // appended to
   Forget(module);
   const auto before = clock.MonotonicNow();
+  const uint64_t bytes = module.Bus().BytesOnWire();
   ASSERT_EQ(OxGetIMUAccData(camera, values, OX_IMU_SELF_TEST_POSITIVE), 0);
-  EXPECT_EQ(clock.MonotonicNow() - before, std::chrono::milliseconds(1500));
+  EXPECT_EQ(clock.MonotonicNow() - before - BusTimeSince(module, bytes),
+            std::chrono::milliseconds(1500));
   auto answer = LastAnswer(module, 0x5002);
   ASSERT_EQ(answer.size(), 12u);
   ASSERT_EQ(values.size(), 4u);
@@ -346,10 +356,12 @@ TEST_F(QbmImuTest, EnableGivesUpWhenTheImuDoesNotStart) {
   auto& module = Module(kQbm);
   Forget(module);
   const auto before = ox::platform::Current().MonotonicNow();
+  const uint64_t bytes = module.Bus().BytesOnWire();
   // Mode 0 writes nothing: a stopped IMU never reports running.
   EXPECT_EQ(OxEnableIMUMode(camera, OX_IMU_MODE_0), -1);
   EXPECT_TRUE(log.Contains("] IMU disable check failed after 11 retries"));
-  EXPECT_EQ(ox::platform::Current().MonotonicNow() - before, std::chrono::milliseconds(1100));
+  EXPECT_EQ(ox::platform::Current().MonotonicNow() - before - BusTimeSince(module, bytes),
+            std::chrono::milliseconds(1100));
   EXPECT_TRUE(Writes(module).empty());
 
   log.Clear();

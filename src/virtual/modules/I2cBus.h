@@ -6,9 +6,11 @@
 // adapter drives it for I2C_RDWR.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,15 @@ class I2cBus {
   // it), EREMOTEIO when the target refuses a byte.
   int Transfer(uint8_t address, std::vector<I2cMessage>& messages);
 
+  // Bus time: every byte on the wire (each message's address byte and its
+  // data bytes) takes nine clocks at `hz`, spent through `wait` (the
+  // board's sleep, so time is virtual). A transfer nobody acknowledges
+  // costs its first address byte. Without timing, transfers take no time.
+  using Wait = std::function<void(std::chrono::nanoseconds)>;
+  void SetTiming(uint32_t hz, Wait wait);
+  // The bytes that crossed the wire so far, counted as above.
+  uint64_t BytesOnWire() const;
+
   // Faults: the next N transfers are not acknowledged, whatever the address.
   InjectedFailures& Faults() { return faults; }
 
@@ -64,6 +75,9 @@ class I2cBus {
   std::map<uint8_t, std::shared_ptr<I2cTarget>> targets;
   std::deque<I2cTransferRecord> log;
   InjectedFailures faults;
+  uint32_t hz = 0;
+  Wait wait;
+  uint64_t bytesOnWire = 0;
 };
 
 }  // namespace ox::virt

@@ -64,11 +64,16 @@ std::array<uint8_t, N> TextField(const YAML::Node& node, const std::string& wher
   return bytes;
 }
 
-std::array<uint8_t, 16> FuseId(const YAML::Node& node, const std::string& where) {
+// N bytes as 2N hexadecimal digits.
+template <size_t N>
+std::array<uint8_t, N> HexBytes(const YAML::Node& node, const std::string& where) {
   const std::string text = Text(node, where);
-  std::array<uint8_t, 16> bytes{};
-  if (text.size() != 32 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    throw BoardFileError(node, where, "expected 32 hexadecimal digits, found '" + text + "'");
+  std::array<uint8_t, N> bytes{};
+  if (text.size() != 2 * N ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw BoardFileError(
+        node, where,
+        "expected " + std::to_string(2 * N) + " hexadecimal digits, found '" + text + "'");
   }
   for (size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
@@ -95,7 +100,8 @@ void ReadSensor(const YAML::Node& node, const std::string& where, SensorSettings
   sensor.sid = Number<uint8_t>(fields, "sid", sensor.sid, 0xFF);
   sensor.chipId = Number<uint16_t>(fields, "chip-id", sensor.chipId, 0xFFFF);
   sensor.customerId = Number<uint16_t>(fields, "customer-id", sensor.customerId, 0xFFFF);
-  if (fields.Has("fuse-id")) sensor.fuseId = FuseId(fields.Take("fuse-id"), fields.Path("fuse-id"));
+  if (fields.Has("fuse-id"))
+    sensor.fuseId = HexBytes<16>(fields.Take("fuse-id"), fields.Path("fuse-id"));
   if (fields.Has("standby"))
     sensor.standby = Boolean(fields.Take("standby"), fields.Path("standby"));
   fields.Finish();
@@ -187,6 +193,17 @@ void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& 
     faults.ispTransferStuck =
         Boolean(fields.Take("isp-transfer-stuck"), fields.Path("isp-transfer-stuck"));
   }
+  LoaderFaults& loader = faults.loader;
+  loader.dropAtProgram = Number<int>(fields, "loader-drop-at-program", 0, 1000000);
+  loader.corruptPacket = Number<int>(fields, "loader-corrupt-packet", 0, 1000000);
+  loader.refusePassword = Number<int>(fields, "loader-refuse-password", 0, 1000000);
+  if (fields.Has("loader-failing-verify")) {
+    YamlFields verify(fields.Take("loader-failing-verify"), fields.Path("loader-failing-verify"));
+    loader.failingVerify =
+        static_cast<int>(Integer(verify.Take("count", true), verify.Path("count"), 1, 1000000));
+    loader.verifySkip = Number<int>(verify, "skip", 0, 1000000);
+    verify.Finish();
+  }
   fields.Finish();
 }
 
@@ -222,6 +239,14 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
                            : static_cast<uint8_t>(Integer(mcu, fields.Path("mcu"), 0, 255));
   }
   settings.boardId = Number<uint8_t>(fields, "board-id", settings.boardId, 0xFF);
+  if (fields.Has("loader-password")) {
+    settings.loaderPassword =
+        HexBytes<32>(fields.Take("loader-password"), fields.Path("loader-password"));
+  }
+  if (fields.Has("bus-speed")) {
+    settings.busHz = static_cast<uint32_t>(
+        Integer(fields.Take("bus-speed"), fields.Path("bus-speed"), 1000, 3400000));
+  }
   settings.bootState = Number<uint8_t>(fields, "boot-state", settings.bootState, 0xFF);
   if (fields.Has("work-mode")) {
     const YAML::Node mode = fields.Take("work-mode");

@@ -1,10 +1,10 @@
 #include "virtual/modules/ModuleMcu.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "virtual/modules/BootDataHeader.h"
+#include "virtual/modules/ModuleFirmware.h"
 
 namespace ox::virt {
 namespace {
@@ -75,6 +75,8 @@ constexpr uint16_t kAutoGain = 2;
 constexpr uint16_t kHeader = 0x4000;
 constexpr uint16_t kHeaderEnd = 0x40FF;
 constexpr uint16_t kCalibration = 0x4800;
+constexpr uint8_t kTiKind = 0;
+constexpr uint8_t kPacketHeader = 0x80;
 constexpr uint16_t kImuControl = 0x5000;
 constexpr uint16_t kImuAcceleration = 0x5002;
 constexpr uint16_t kImuRotation = 0x500E;
@@ -114,12 +116,6 @@ constexpr std::pair<uint16_t, uint16_t> kFactoryControls[] = {
     {0x3180, 0x00E9},
 };
 
-uint32_t FloatBits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 }  // namespace
 
 struct ModuleMcu::Access {
@@ -130,8 +126,14 @@ struct ModuleMcu::Access {
 };
 
 ModuleMcu::ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::shared_ptr<Imu> imu)
-    : settings(settings), clock(std::move(clock)), imu(std::move(imu)), isp(settings.sensor) {
-  // A factory-fresh module: its flash holds a profile of the power-up settings.
+    : settings(settings),
+      clock(std::move(clock)),
+      imu(std::move(imu)),
+      isp(settings.sensor),
+      loader(flash, settings.loaderPassword, settings.faults.loader) {
+  // A factory-fresh module: its flash holds the factory application and
+  // calibration, and a profile of the power-up settings.
+  flash.Load(FactoryFlash(settings));
   memory.assign(0x10000, 0);
   LoadFactoryControls();
   CaptureProfile(factoryProfile,
@@ -144,33 +146,14 @@ void ModuleMcu::PowerUp() {
   std::lock_guard lock(mutex);
   const ProfileRecord profile = ProfileLocked();
   std::fill(memory.begin(), memory.end(), 0);
-  std::copy(settings.moduleFirmware.begin(), settings.moduleFirmware.end(),
-            memory.begin() + kFirmwareVersion);
   memory[kBootState + 1] = settings.bootState;
   PutWord(kSensorChipId, settings.sensor.chipId);
   PutWord(kSensorCustomerId, settings.sensor.customerId);
-  memory[kBoard] = settings.boardId;
-  memory[kBoard + 1] = settings.mcuKind;
   LoadFactoryControls();
 
   std::fill(memory.begin() + kHeader, memory.begin() + kHeaderEnd + 1, 0xFF);
   const std::vector<uint8_t> header = BuildBootDataHeader(settings.header, settings.sensor.fuseId);
   std::copy(header.begin(), header.end(), memory.begin() + kHeader);
-  const CalibrationSettings& c = settings.calibration;
-  PutWord(kCalibration, c.width);
-  PutWord(kCalibration + 2, c.height);
-  uint16_t at = kCalibration + 4;
-  for (const float* values : {c.focalLength.data(), c.principalPoint.data()}) {
-    for (int i = 0; i < 2; ++i, at += 4) {
-      PutWord(at, FloatBits(values[i]) >> 16);
-      PutWord(at + 2, FloatBits(values[i]) & 0xFFFF);
-    }
-  }
-  for (float value : {c.radial[0], c.radial[1], c.radial[2], c.tangential[0], c.tangential[1]}) {
-    PutWord(at, FloatBits(value) >> 16);
-    PutWord(at + 2, FloatBits(value) & 0xFFFF);
-    at += 4;
-  }
 
   isp.HoldInReset(false);
   isp.PowerUp();
@@ -183,6 +166,8 @@ void ModuleMcu::PowerUp() {
   timestampBase = lastRefresh = clock();
   frameCount = framePhase = 0;
   bslMode = 0;
+  offBus = false;
+  StartApplication();
   pointerSet = pointerInIsp = false;
   pointer = 0;
   checkRunning = false;
@@ -225,10 +210,52 @@ bool ModuleMcu::Plan(std::vector<I2cMessage>& messages, std::vector<Access>& pla
   return true;
 }
 
+void ModuleMcu::StartApplication() {
+  loaderRunning = false;
+  const ApplicationInfo info = ReadApplication(flash.Bytes());
+  std::copy(info.version.begin(), info.version.end(), memory.begin() + kFirmwareVersion);
+  memory[kBoard] = info.boardId;
+  memory[kBoard + 1] = info.mcuKind;
+  const auto calibration = flash.Bytes().begin() + kCalibrationAddress;
+  if (info.runs) {
+    std::copy_n(calibration, kIntrinsicsSize, memory.begin() + kCalibration);
+  } else {
+    std::fill_n(memory.begin() + kCalibration, kIntrinsicsSize, 0);
+  }
+}
+
+bool ModuleMcu::LoaderTransfer(std::vector<I2cMessage>& messages) {
+  if (settings.mcuKind != kTiKind) return false;
+  if (messages.size() == 1 && !messages[0].read) {
+    if (messages[0].data.empty()) return true;  // an address probe
+    switch (loader.Receive(messages[0].data)) {
+      case TiBootLoader::Event::DropOffBus: offBus = true; return false;
+      case TiBootLoader::Event::StartApplication: StartApplication(); return true;
+      case TiBootLoader::Event::None: return true;
+    }
+  }
+  I2cMessage* read = nullptr;
+  if (messages.size() == 1 && messages[0].read) {
+    read = &messages[0];
+  } else if (messages.size() == 2 && !messages[0].read && messages[1].read) {
+    const std::vector<uint8_t>& address = messages[0].data;
+    if (address.size() == 1 && address[0] == TiBootLoader::kModeRegister) {
+      if (messages[1].data.size() != 1) return false;
+      messages[1].data[0] = TiBootLoader::kModeValue;
+      return true;
+    }
+    // A bridge sends the packet's first two bytes as a register address
+    // ahead of reading the answer; the loader takes them as a read request.
+    if (address.size() != 2 || address[0] != kPacketHeader) return false;
+    read = &messages[1];
+  }
+  return read && !read->data.empty() && loader.Read(read->data);
+}
+
 bool ModuleMcu::Transfer(std::vector<I2cMessage>& messages) {
   std::lock_guard lock(mutex);
-  // In loader mode the application and its registers are gone.
-  if (bslMode != 0) return false;
+  if (offBus) return false;
+  if (loaderRunning) return LoaderTransfer(messages);
   std::vector<Access> plan;
   if (!Plan(messages, plan)) return false;
   Refresh(clock());
@@ -372,7 +399,15 @@ void ModuleMcu::SetProfileFlagLocked(uint8_t flag) {
 
 void ModuleMcu::SetBslMode(uint8_t mode) {
   std::lock_guard lock(mutex);
+  if (mode == bslMode) return;
   bslMode = mode;
+  offBus = false;
+  if (mode != 0) {
+    loaderRunning = true;
+    loader.Enter();
+  } else if (loaderRunning) {
+    StartApplication();
+  }
 }
 
 uint8_t ModuleMcu::BslMode() const {
@@ -426,6 +461,9 @@ ModuleSnapshot ModuleMcu::Snapshot() const {
   snapshot.sensor = isp.Sensor().Registers();
   snapshot.sensorStandby = isp.Sensor().Standby();
   snapshot.bslMode = bslMode;
+  snapshot.loaderRunning = loaderRunning;
+  snapshot.loaderUnlocked = loader.Unlocked();
+  snapshot.flashGeneration = flashGeneration;
   if (imu) {
     snapshot.imuControl = imu->ControlWord();
     snapshot.imuSelfTest = imu->SelfTest();
@@ -442,10 +480,47 @@ void ModuleMcu::Restore(const ModuleSnapshot& snapshot) {
   StoreProfile(snapshot.profile);
   isp.Restore(snapshot.isp, snapshot.sensor, snapshot.sensorStandby);
   bslMode = snapshot.bslMode;
+  flashGeneration = snapshot.flashGeneration;
+  if (snapshot.loaderRunning) {
+    loaderRunning = true;
+    loader.Enter();
+    loader.SetUnlocked(snapshot.loaderUnlocked);
+  } else {
+    StartApplication();
+  }
   if (imu) {
     imu->Control(snapshot.imuControl);
     imu->SetSelfTest(snapshot.imuSelfTest);
   }
+}
+
+std::vector<uint8_t> ModuleMcu::FlashBytes() const {
+  std::lock_guard lock(mutex);
+  return flash.Bytes();
+}
+
+bool ModuleMcu::LoadFlash(const std::vector<uint8_t>& contents) {
+  std::lock_guard lock(mutex);
+  if (!flash.Load(contents)) return false;
+  if (!loaderRunning) StartApplication();
+  return true;
+}
+
+bool ModuleMcu::TakeFlashChanges(uint32_t& first, uint32_t& last) {
+  std::lock_guard lock(mutex);
+  if (!flash.TakeChanges(first, last)) return false;
+  ++flashGeneration;
+  return true;
+}
+
+uint64_t ModuleMcu::FlashGeneration() const {
+  std::lock_guard lock(mutex);
+  return flashGeneration;
+}
+
+bool ModuleMcu::LoaderRunning() const {
+  std::lock_guard lock(mutex);
+  return loaderRunning;
 }
 
 ProfileRecord ModuleMcu::Profile() const {

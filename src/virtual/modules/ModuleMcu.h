@@ -8,9 +8,19 @@
 // is 0xF0 is four bytes long (0xF000nnnn) and reaches register nnnn of the
 // AP1302 behind the controller, one 16-bit word per two data bytes.
 //
-// Writes and reads are refused (not acknowledged) outside the mapped blocks
-// and while the controller runs its bootstrap loader; bytes written to
-// read-only registers are acknowledged and dropped, as the firmware does.
+// Writes and reads are refused (not acknowledged) outside the mapped blocks;
+// bytes written to read-only registers are acknowledged and dropped, as the
+// firmware does. The firmware version, the board and microcontroller kind
+// and the intrinsics come from the application and calibration block in the
+// microcontroller's flash (ModuleFirmware.h), read each time the
+// application starts.
+//
+// Loader mode: switching the bootstrap-loader line from 0 to 1 makes the
+// microcontroller hand its bus address to the ROM loader (TiBootLoader.h on
+// TI modules; an NXP module's loader does not answer yet). The loader's
+// start-application command starts the application with the line still at
+// 1; switching the line back to 0 while the loader runs restarts the
+// application too. Setting the line to the value it has changes nothing.
 #pragma once
 
 #include <chrono>
@@ -22,8 +32,10 @@
 #include "virtual/modules/Ap1302.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
+#include "virtual/modules/ModuleFlash.h"
 #include "virtual/modules/ModuleSettings.h"
 #include "virtual/modules/SensorProfile.h"
+#include "virtual/modules/TiBootLoader.h"
 
 namespace ox::virt {
 
@@ -44,6 +56,9 @@ struct ModuleSnapshot {
   uint8_t bslMode = 0;
   uint16_t imuControl = 0;
   uint8_t imuSelfTest = 0;
+  bool loaderRunning = false;
+  bool loaderUnlocked = false;
+  uint64_t flashGeneration = 0;  // counts the flash's changes, to tell other processes
 };
 
 class ModuleMcu : public I2cTarget {
@@ -89,10 +104,22 @@ class ModuleMcu : public I2cTarget {
   // Fault: the ISP's sensor transfer engine stays busy.
   void SetIspTransferStuck(bool stuck);
 
+  // The microcontroller's flash. LoadFlash replaces it (from the state
+  // folder); TakeFlashChanges gives the bytes changed since its last call
+  // and counts a new flash generation.
+  std::vector<uint8_t> FlashBytes() const;
+  bool LoadFlash(const std::vector<uint8_t>& contents);
+  bool TakeFlashChanges(uint32_t& first, uint32_t& last);
+  uint64_t FlashGeneration() const;
+  // True while the ROM loader owns the bus address.
+  bool LoaderRunning() const;
+
  private:
   struct Access;  // one validated message of a transfer
 
   bool Plan(std::vector<I2cMessage>& messages, std::vector<Access>& plan) const;
+  bool LoaderTransfer(std::vector<I2cMessage>& messages);
+  void StartApplication();
   void Refresh(std::chrono::nanoseconds now);
   void WriteOwn(uint16_t address, const uint8_t* data, size_t count);
   void ReadOwn(uint16_t address, uint8_t* data, size_t count) const;
@@ -113,6 +140,11 @@ class ModuleMcu : public I2cTarget {
   Ap1302 isp;
 
   mutable std::mutex mutex;
+  ModuleFlash flash;
+  TiBootLoader loader;
+  bool loaderRunning = false;
+  bool offBus = false;  // dropped off the bus until the loader line changes
+  uint64_t flashGeneration = 0;
   std::vector<uint8_t> memory;  // the 64 KiB register space
   ProfileRecord factoryProfile{};
   uint16_t pointer = 0;  // register address reached by the last access

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "virtual/modules/TiBootLoader.h"
+
 namespace ox::virt {
 
 // The board's monotonic clock; the modules count time with it.
@@ -52,7 +54,7 @@ struct SensorSettings {
   bool standby = false;  // asleep at power-up until the ISP wakes it
 };
 
-// The lens calibration the module keeps at 0x4800 (big-endian words,
+// The lens calibration of the factory flash, read at 0x4800 (big-endian words,
 // coefficients as IEEE-754 single-precision bit patterns).
 struct CalibrationSettings {
   uint16_t width = 1920;
@@ -73,6 +75,7 @@ struct ModuleFaults {
   uint16_t shortLength = 0;
   int nakTransfers = 0;           // I2C transfers behind the bridge not acknowledged
   bool ispTransferStuck = false;  // the ISP's sensor transfer engine never finishes
+  LoaderFaults loader;            // faults of the TI ROM loader
 };
 
 struct ModuleSettings {
@@ -80,10 +83,18 @@ struct ModuleSettings {
   // USB bridge firmware version (extension-unit selector 1). It decides the
   // size of the tunnel control: 256 bytes from 24.x or x.12 on, else 512.
   std::array<uint8_t, 4> bridgeFirmware{24, 3, 5, 1};
-  // Module microcontroller firmware: year, month, revision, build (0x3000).
+  // The application in the factory flash reports these: module firmware
+  // (year, month, revision, build; 0x3000), microcontroller kind (0 TI, 1
+  // NXP: low byte of 0x3020; the kind also decides the ROM loader) and
+  // board id (high byte of 0x3020).
   std::array<uint8_t, 4> moduleFirmware{24, 7, 1, 1};
-  uint8_t mcuKind = 0;       // 0 TI, 1 NXP (low byte of 0x3020)
-  uint8_t boardId = 0x01;    // high byte of 0x3020
+  uint8_t mcuKind = 0;
+  uint8_t boardId = 0x01;
+  // The TI ROM loader's unlock password.
+  LoaderPassword loaderPassword = FilledPassword(0xFF);
+  // The speed of the module's I2C bus; every byte on it costs nine clocks
+  // of board time.
+  uint32_t busHz = 400000;
   uint8_t bootState = 0x01;  // low byte of 0x3004
   bool active = true;        // work mode: active (streaming sensor) or standby
   uint16_t width = 1920;

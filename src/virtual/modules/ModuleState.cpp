@@ -12,8 +12,10 @@ namespace {
 // Line by line, each key once: "controls <144 bytes in hex>", "profile <80
 // bytes in hex>", "isp <reg>=<value>...", "sensor <reg>=<value>..." (four
 // hexadecimal digits each), "sensor-standby 0|1", "bsl 0|1",
-// "imu <control 0..65535> <self-test 0..15>".
-constexpr const char* kMagic = "qbs-module 1";
+// "imu <control 0..65535> <self-test 0..15>", "loader <running 0|1>
+// <unlocked 0|1> <flash generation>".
+constexpr const char* kMagic = "qbs-module 2";
+constexpr size_t kLines = 8;
 
 std::string Hex(const uint8_t* bytes, size_t count) {
   std::string text;
@@ -102,6 +104,17 @@ bool DecodeLine(const std::string& key, const std::vector<std::string>& words, M
     s.imuSelfTest = static_cast<uint8_t>(second);
     return true;
   }
+  if (key == "loader") {
+    unsigned unlocked = 0;
+    if (words.size() != 3 || !Number(words[0], 1, first) || !Number(words[1], 1, unlocked) ||
+        words[2].empty() || words[2].size() > 19 ||
+        words[2].find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    s.loaderRunning = first != 0;
+    s.loaderUnlocked = unlocked != 0;
+    s.flashGeneration = std::stoull(words[2]);
+    return true;
+  }
   return false;
 }
 
@@ -117,6 +130,8 @@ std::string EncodeSnapshot(const ModuleSnapshot& s) {
   text << "sensor-standby " << (s.sensorStandby ? 1 : 0) << "\n";
   text << "bsl " << unsigned{s.bslMode} << "\n";
   text << "imu " << s.imuControl << " " << unsigned{s.imuSelfTest} << "\n";
+  text << "loader " << (s.loaderRunning ? 1 : 0) << " " << (s.loaderUnlocked ? 1 : 0) << " "
+       << s.flashGeneration << "\n";
   return text.str();
 }
 
@@ -139,7 +154,7 @@ bool DecodeSnapshot(const std::string& text, ModuleSnapshot& s, std::string& rea
       return false;
     }
   }
-  if (seen.size() != 7) {
+  if (seen.size() != kLines) {
     reason = "incomplete module state";
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include "virtual/UvcVideoNode.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/modules/ModuleFirmware.h"
 #include "virtual/modules/ModuleState.h"
 
 namespace ox::virt {
@@ -20,6 +21,17 @@ uint8_t PixelCode(uint32_t fourcc) {
     case V4L2_PIX_FMT_MJPEG: return 0x01;
     default: return 0x00;
   }
+}
+
+// "<folder>/<device>.flash" beside "<folder>/<device>.state"; "" without a folder.
+std::string FlashPath(const std::shared_ptr<DeviceStateStore>& store) {
+  const std::string suffix = ".state";
+  if (!store) return "";
+  const std::string& state = store->FilePath();
+  if (state.size() <= suffix.size() ||
+      state.compare(state.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return "";
+  return state.substr(0, state.size() - suffix.size()) + ".flash";
 }
 
 }  // namespace
@@ -41,6 +53,12 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
   if (faults.shortReplies) bridge.ShortenReplies(faults.shortReplies, faults.shortLength);
   if (faults.nakTransfers) bus->Faults().Arm(faults.nakTransfers, ENXIO);
   controller->SetIspTransferStuck(faults.ispTransferStuck);
+  const std::string flashPath = FlashPath(this->store);
+  if (!flashPath.empty()) {
+    flashFile = std::make_unique<FlashFile>(flashPath);
+    std::vector<uint8_t> kept;
+    if (flashFile->Read(ModuleFlash::kSize, kept)) controller->LoadFlash(kept);
+  }
   FollowStreamFormat();
   powerUpSnapshot = controller->Snapshot();
   powerUpState = lastState = EncodeSnapshot(powerUpSnapshot);
@@ -74,9 +92,18 @@ int QbsModule::Query(uvc_xu_control_query& query) {
         store->ReportCorrupt(reason);
         snapshot = powerUpSnapshot;
       }
-      controller->Restore(current == powerUpState ? powerUpSnapshot : snapshot);
+      const ModuleSnapshot& restored = current == powerUpState ? powerUpSnapshot : snapshot;
+      FollowFlash(restored.flashGeneration);
+      controller->Restore(restored);
     }
     result = bridge.Query(query);
+    if (!KeepFlash()) {
+      // Flash that was not kept is what a module that lost its power has:
+      // the next request reads back what the file holds.
+      result = -EIO;
+      lastState.clear();
+      return false;
+    }
     lastState = EncodeSnapshot(controller->Snapshot());
     if (lastState == current) return false;
     saved = lastState;
@@ -87,6 +114,20 @@ int QbsModule::Query(uvc_xu_control_query& query) {
   // what is kept.
   lastState.clear();
   return -EIO;
+}
+
+void QbsModule::FollowFlash(uint64_t generation) {
+  if (!flashFile || generation == controller->FlashGeneration()) return;
+  std::vector<uint8_t> kept;
+  if (!flashFile->Read(ModuleFlash::kSize, kept)) kept = FactoryFlash(settings);
+  controller->LoadFlash(kept);
+}
+
+bool QbsModule::KeepFlash() {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  if (!controller->TakeFlashChanges(first, last) || !flashFile) return true;
+  return flashFile->Write(controller->FlashBytes(), first, last);
 }
 
 std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path) {

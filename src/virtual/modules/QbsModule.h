@@ -4,9 +4,10 @@
 //
 // The module plugs into the camera's capture nodes as their extension unit.
 // Given a device-state store, it keeps its registers there between
-// requests, so that what one process wrote is what the next one reads; a
-// request whose effect cannot be kept there fails with EIO, as the
-// transfer to a module that lost its power.
+// requests, so that what one process wrote is what the next one reads, and
+// its microcontroller's flash beside it as a plain file ("<state>.flash"
+// for "<state>.state"); a request whose effect cannot be kept there fails
+// with EIO, as the transfer to a module that lost its power.
 //
 // Tests reach the parts to arm faults and to look at what the devices
 // received: Bridge().Log() (every extension-unit request), Bus().Log()
@@ -22,6 +23,7 @@
 #include "virtual/DeviceStateStore.h"
 #include "virtual/ExtensionUnit.h"
 #include "virtual/UvcFormats.h"
+#include "virtual/modules/FlashFile.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
 #include "virtual/modules/ModuleMcu.h"
@@ -59,9 +61,14 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
 
  private:
   void FollowStreamFormat();
+  // Brings the controller's flash to the generation the kept state names.
+  void FollowFlash(uint64_t generation);
+  // Writes what the last request changed in flash to the flash file.
+  bool KeepFlash();
 
   ModuleSettings settings;
   std::shared_ptr<DeviceStateStore> store;
+  std::unique_ptr<FlashFile> flashFile;  // null without a state folder
   std::shared_ptr<UvcFormats> formats;
   std::shared_ptr<I2cBus> bus;
   std::shared_ptr<Imu> imu;

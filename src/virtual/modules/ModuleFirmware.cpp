@@ -1,0 +1,110 @@
+#include "virtual/modules/ModuleFirmware.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "virtual/modules/LoaderCrc.h"
+#include "virtual/modules/ModuleFlash.h"
+
+namespace ox::virt {
+namespace {
+
+constexpr uint8_t kMagic[4] = {'O', 'X', 'M', 'C'};
+constexpr uint32_t kFactoryApplicationLength = 0x3000;
+constexpr size_t kDigestAt = 1008;
+
+uint32_t Little32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
+}
+
+void PutLittle32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutBig32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash) {
+  ApplicationInfo info;
+  if (flash.size() < kCalibrationAddress) return info;
+  const uint8_t* descriptor = flash.data() + kApplicationAddress;
+  const uint32_t length = Little32(descriptor + 12);
+  if (!std::equal(std::begin(kMagic), std::end(kMagic), descriptor) ||
+      length < kApplicationDescriptorSize || kApplicationAddress + length > kCalibrationAddress ||
+      LoaderCrc(descriptor + kApplicationDescriptorSize, length - kApplicationDescriptorSize) !=
+          Little32(descriptor + 16)) {
+    return info;
+  }
+  info.runs = true;
+  std::copy_n(descriptor + 4, 4, info.version.begin());
+  info.mcuKind = descriptor[8];
+  info.boardId = descriptor[9];
+  return info;
+}
+
+std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uint8_t mcuKind,
+                                      uint8_t boardId, uint32_t length) {
+  length = std::max(length, kApplicationDescriptorSize);
+  std::vector<uint8_t> application(length, 0);
+  std::copy(std::begin(kMagic), std::end(kMagic), application.begin());
+  std::copy(version.begin(), version.end(), application.begin() + 4);
+  application[8] = mcuKind;
+  application[9] = boardId;
+  PutLittle32(&application[12], length);
+  // A program's bytes: a fixed linear congruential sequence.
+  uint32_t state = 0x2545F491;
+  for (uint32_t i = kApplicationDescriptorSize; i < length; ++i) {
+    state = state * 1103515245u + 12345u;
+    application[i] = static_cast<uint8_t>(state >> 16);
+  }
+  PutLittle32(&application[16], LoaderCrc(application.data() + kApplicationDescriptorSize,
+                                          length - kApplicationDescriptorSize));
+  return application;
+}
+
+std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& c) {
+  std::vector<uint8_t> block(kCalibrationSize, 0xFF);
+  block[0] = static_cast<uint8_t>(c.width >> 8);
+  block[1] = static_cast<uint8_t>(c.width);
+  block[2] = static_cast<uint8_t>(c.height >> 8);
+  block[3] = static_cast<uint8_t>(c.height);
+  const float values[] = {c.focalLength[0],    c.focalLength[1], c.principalPoint[0],
+                          c.principalPoint[1], c.radial[0],      c.radial[1],
+                          c.radial[2],         c.tangential[0],  c.tangential[1]};
+  size_t at = 4;
+  for (float value : values) {
+    PutBig32(&block[at], FloatBits(value));
+    at += 4;
+  }
+  const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> md5(g_checksum_new(G_CHECKSUM_MD5),
+                                                                   &g_checksum_free);
+  g_checksum_update(md5.get(), block.data(), kDigestAt);
+  gsize digestLength = kCalibrationSize - kDigestAt;
+  g_checksum_get_digest(md5.get(), &block[kDigestAt], &digestLength);
+  return block;
+}
+
+std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings) {
+  std::vector<uint8_t> flash(ModuleFlash::kSize, 0xFF);
+  const std::vector<uint8_t> application = BuildApplication(
+      settings.moduleFirmware, settings.mcuKind, settings.boardId, kFactoryApplicationLength);
+  std::copy(application.begin(), application.end(), flash.begin() + kApplicationAddress);
+  const std::vector<uint8_t> calibration = BuildCalibrationBlock(settings.calibration);
+  std::copy(calibration.begin(), calibration.end(), flash.begin() + kCalibrationAddress);
+  return flash;
+}
+
+}  // namespace ox::virt

@@ -1,0 +1,60 @@
+// What the simulated module firmware keeps in its TI microcontroller's
+// flash, and how it finds it there when it starts.
+//
+//   0x00000  the application (the control section of a firmware image). It
+//            begins with a 24-byte descriptor, numbers little-endian:
+//              0  "OXMC"
+//              4  firmware version: year, month, revision, build (0x3000)
+//              8  microcontroller kind (low byte of 0x3020), board id (high byte)
+//             10  0x0000
+//             12  application length L, descriptor included (24 .. 0x1F800)
+//             16  loader CRC of the application's bytes 24 .. L - 1
+//             20  0x00000000
+//   0x1F800  calibration block, 1 KiB: the intrinsics registers 0x4800 to
+//            0x4827 are its first 40 bytes (big-endian numbers, as written)
+//   0x1FC00  product information, 1 KiB
+//
+// An application whose descriptor is missing or whose CRC fails does not
+// run: the version, kind and intrinsics registers then read zeros.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "virtual/modules/ModuleSettings.h"
+
+namespace ox::virt {
+
+constexpr uint32_t kApplicationAddress = 0x00000;
+constexpr uint32_t kApplicationDescriptorSize = 24;
+constexpr uint32_t kCalibrationAddress = 0x1F800;
+constexpr uint32_t kCalibrationSize = 0x400;
+constexpr uint32_t kIntrinsicsSize = 40;
+constexpr uint32_t kProductInfoAddress = 0x1FC00;
+
+// What a running application reports of itself.
+struct ApplicationInfo {
+  bool runs = false;
+  std::array<uint8_t, 4> version{};
+  uint8_t mcuKind = 0;
+  uint8_t boardId = 0;
+};
+
+ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash);
+
+// An application of `length` bytes (at least the descriptor) reporting
+// these values; its program bytes are a fixed pseudo-random sequence.
+std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uint8_t mcuKind,
+                                      uint8_t boardId, uint32_t length);
+
+// The 1 KiB calibration block of these intrinsics: width, height and the
+// ten coefficients big-endian, 0xFF up to byte 1008, then the MD5 digest
+// of bytes 0 to 1007.
+std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& calibration);
+
+// The flash of a module as it leaves the factory: its application, its
+// calibration, erased product information.
+std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings);
+
+}  // namespace ox::virt
