@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "virtual/modules/BootDataHeader.h"
 #include "virtual/modules/LoaderCrc.h"
 #include "virtual/modules/ModuleFlash.h"
 
@@ -27,6 +29,19 @@ void PutLittle32(uint8_t* bytes, uint32_t value) {
 
 void PutBig32(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
+}
+
+void AppendLittle32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A fixed linear congruential sequence: bytes that look like a program's.
+void FillPseudoRandom(uint8_t* bytes, size_t count) {
+  uint32_t state = 0x2545F491;
+  for (size_t i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>(state >> 16);
+  }
 }
 
 uint32_t FloatBits(float value) {
@@ -64,12 +79,7 @@ std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uin
   application[8] = mcuKind;
   application[9] = boardId;
   PutLittle32(&application[12], length);
-  // A program's bytes: a fixed linear congruential sequence.
-  uint32_t state = 0x2545F491;
-  for (uint32_t i = kApplicationDescriptorSize; i < length; ++i) {
-    state = state * 1103515245u + 12345u;
-    application[i] = static_cast<uint8_t>(state >> 16);
-  }
+  FillPseudoRandom(&application[kApplicationDescriptorSize], length - kApplicationDescriptorSize);
   PutLittle32(&application[16], LoaderCrc(application.data() + kApplicationDescriptorSize,
                                           length - kApplicationDescriptorSize));
   return application;
@@ -105,6 +115,45 @@ std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings) {
   const std::vector<uint8_t> calibration = BuildCalibrationBlock(settings.calibration);
   std::copy(calibration.begin(), calibration.end(), flash.begin() + kCalibrationAddress);
   return flash;
+}
+
+std::vector<uint8_t> BuildFirmwareImage(const FirmwareImageContents& c) {
+  std::vector<uint8_t> image(c.version.begin(), c.version.end());
+  AppendLittle32(image, c.controlAddress);
+  AppendLittle32(image, static_cast<uint32_t>(c.control.size()));
+  AppendLittle32(image, c.bootdataAddress);
+  AppendLittle32(image, static_cast<uint32_t>(c.bootdata.size()));
+  image.insert(image.end(), c.control.begin(), c.control.end());
+  image.insert(image.end(), c.bootdata.begin(), c.bootdata.end());
+  AppendLittle32(image, c.productInfoAddress);
+  AppendLittle32(image, static_cast<uint32_t>(c.productInfo.size()));
+  image.insert(image.end(), c.productInfo.begin(), c.productInfo.end());
+  AppendLittle32(image, c.calibrationAddress);
+  AppendLittle32(image, static_cast<uint32_t>(c.calibration.size()));
+  image.insert(image.end(), c.calibration.begin(), c.calibration.end());
+  return image;
+}
+
+std::vector<uint8_t> SampleFirmwareImage() {
+  constexpr uint32_t kContentOffset = 0x80;
+  FirmwareImageContents c;
+  c.version = {24, 12, 1, 2};
+  c.control = BuildApplication(c.version, 0, 0x01, 0x3000);
+  c.bootdataAddress = 0x4000;
+  c.bootdata.assign(0x6000, 0xFF);
+  HeaderSettings header;
+  header.productName = "QBS-AR0234";
+  header.buildDate = {24, 12, 1, 12, 0, 0};
+  header.contentOffset = kContentOffset;
+  header.contentLength = static_cast<uint32_t>(c.bootdata.size() - kContentOffset);
+  const std::vector<uint8_t> headerBytes = BuildBootDataHeader(header, SensorSettings{}.fuseId);
+  std::copy(headerBytes.begin(), headerBytes.end(), c.bootdata.begin());
+  FillPseudoRandom(&c.bootdata[kContentOffset], c.bootdata.size() - kContentOffset);
+  const std::string product = "QBS-AR0234 sample module firmware";
+  c.productInfo.assign(0x100, 0);
+  std::copy(product.begin(), product.end(), c.productInfo.begin());
+  c.calibration = BuildCalibrationBlock(CalibrationSettings{});
+  return BuildFirmwareImage(c);
 }
 
 }  // namespace ox::virt

@@ -57,4 +57,35 @@ std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& calibratio
 // calibration, erased product information.
 std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings);
 
+// A firmware image file for the module (numbers little-endian): version
+// (4 bytes), control address and length, boot-data address and length
+// (4 bytes each), the control section (the application), the boot-data
+// section, then product-information address, length and data, then
+// calibration address, length and data.
+struct FirmwareImageContents {
+  std::array<uint8_t, 4> version{};
+  uint32_t controlAddress = kApplicationAddress;
+  std::vector<uint8_t> control;
+  uint32_t bootdataAddress = 0;
+  std::vector<uint8_t> bootdata;
+  uint32_t productInfoAddress = kProductInfoAddress;
+  std::vector<uint8_t> productInfo;
+  uint32_t calibrationAddress = kCalibrationAddress;
+  std::vector<uint8_t> calibration;
+};
+
+std::vector<uint8_t> BuildFirmwareImage(const FirmwareImageContents& contents);
+
+// The sample image shipped as data/samples/qbs-ti-firmware-24.12.01.02.bin,
+// to upgrade the built-in board's QBS module (TI) from its factory
+// 24.07.01.01: version 24.12.01.02; a 12 KiB application at 0 reporting
+// that version, TI and board id 1; 24 KiB of boot data at 0x4000 (a
+// version-3 boot-data header for QBS-AR0234 built 24-12-01 12:00:00 with
+// the default sensor's fuse ID, 0xFF up to its content at 0x80, then a
+// fixed pseudo-random sequence); 256 bytes of product information at
+// 0x1FC00 ("QBS-AR0234 sample module firmware", zeros after it); the
+// default calibration block at 0x1F800.
+std::vector<uint8_t> SampleFirmwareImage();
+inline constexpr const char* kSampleFirmwareImage = "samples/qbs-ti-firmware-24.12.01.02.bin";
+
 }  // namespace ox::virt

@@ -236,6 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"      work-mode: busy\n", "expected active or standby"},
         BadModule{"      faults: {short-replies: {count: 1}}\n",
                   "module.faults.short-replies: missing key 'length'"},
+        BadModule{"      loader-password: 00ff\n",
+                  "module.loader-password: expected 64 hexadecimal digits"},
+        BadModule{"      bus-speed: 999\n", "module.bus-speed: 999 is out of range"},
+        BadModule{"      faults: {loader-failing-verify: {skip: 1}}\n",
+                  "module.faults.loader-failing-verify: missing key 'count'"},
         BadModule{"      tunnel: 256\n", "uvc-cameras[0].module: unknown key 'tunnel'"}));
 
 class ModuleStateTest : public ::testing::Test {

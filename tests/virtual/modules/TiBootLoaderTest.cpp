@@ -305,6 +305,45 @@ TEST(I2cBusTimingTest, EveryByteOnTheWireTakesNineClocks) {
   EXPECT_EQ(clock.now, std::chrono::microseconds(90)) << "an address nobody answers";
 }
 
+TEST(LoaderBoardKeysTest, SetThePasswordTheBusSpeedAndTheFaults) {
+  std::string error;
+  auto board = LoadBoardText(R"(
+uvc-cameras:
+  - card: QBS loader
+    module:
+      loader-password: 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F
+      bus-speed: 100000
+      faults:
+        loader-refuse-password: 1
+        loader-corrupt-packet: 4
+        loader-failing-verify: {count: 1, skip: 1}
+        loader-drop-at-program: 1
+)",
+                             error, BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  auto module = FindQbsModule(*board, "/dev/video0");
+  ASSERT_TRUE(module);
+  LoaderHost loader(*module);
+  const auto before = board->MonotonicNow();
+  EXPECT_EQ(loader.Mode(), -1);
+  EXPECT_EQ(board->MonotonicNow() - before, std::chrono::microseconds(360))
+      << "two messages of one byte (the application refuses them): four bytes at 100 kHz";
+
+  std::vector<uint8_t> password = Unlock();
+  for (uint8_t i = 0; i < 32; ++i) password[1 + i] = i;
+  ASSERT_EQ(loader.Tunnel().SetByte(12, 1), 0);
+  EXPECT_EQ(loader.Status(password), 0x05) << "packet 1: refused";
+  EXPECT_EQ(loader.Status(Unlock()), 0x05) << "packet 2: the default password is not this one";
+  EXPECT_EQ(loader.Status(password), 0x00) << "packet 3";
+  EXPECT_EQ(loader.Exchange(Packet({0x12}), false).acknowledgement, 0x52) << "packet 4: damaged";
+  const std::optional<uint32_t> right = loader.Verify(0, 0x40);
+  ASSERT_TRUE(right);
+  EXPECT_EQ(loader.Verify(0, 0x40), ~*right) << "the second verification";
+  EXPECT_EQ(loader.Verify(0, 0x40), right);
+  EXPECT_EQ(loader.Program(0x10000, {0x00}), -1) << "the first program packet: off the bus";
+  EXPECT_EQ(loader.Mode(), -1);
+}
+
 TEST(LoaderStateTest, FlashAndTheLoaderSessionOutliveTheBoard) {
   TempDir temp;
   const std::vector<uint8_t> application = BuildApplication({25, 1, 2, 3}, 0, 1, 0x800);
