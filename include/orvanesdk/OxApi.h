@@ -34,11 +34,13 @@ ORVANESDK_API void HelloOrvaneSDK();
 /// Scans the board and replaces `names` with one display name per camera.
 /// Returns the number of cameras.
 ORVANESDK_API int OxDiscoverCameraDevices(std::vector<std::string>& names);
-/// Why a device node is not among the cameras: 0 when the node at `path`
-/// opens as the scan opens it (for reading and writing), otherwise the
-/// system's errno value: ENOENT for no such path, EACCES for a node the user
-/// may not open (on most systems one must be in the node's group, video),
-/// ELIBACC when the virtual board was asked for but is not installed.
+/// Why a device node is not among the cameras, or cannot stream: 0 when the
+/// node at `path` opens as the scan opens it (for reading and writing) and
+/// nobody streams from it, otherwise the system's errno value: ENOENT for no
+/// such path, EACCES for a node the user may not open (on most systems one
+/// must be in the node's group, video), EBUSY while another program holds
+/// its stream, ELIBACC when the virtual board was asked for but is not
+/// installed.
 ORVANESDK_API int OxCheckDeviceAccess(const std::string& path);
 /// Creates the camera object for list position `index` of a fresh scan;
 /// an empty handle when the index is out of range.

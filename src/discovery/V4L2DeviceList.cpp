@@ -120,7 +120,18 @@ size_t DigitRunEnd(const std::string& text, size_t begin) {
 }  // namespace
 
 int openError(const std::string& path) {
-  return OpenNode(path).isValid() ? 0 : errno;
+  const auto fd = OpenNode(path);
+  if (!fd.isValid()) return errno;
+  // Asking for no buffers takes nothing from anyone, but drivers answer it
+  // EBUSY while another file holds the node's stream (uvcvideo's
+  // privileges, videobuf2's queue owner). Any other refusal (an output or
+  // metadata node, no MMAP) says nothing about who streams.
+  v4l2_requestbuffers release{};
+  release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  release.memory = V4L2_MEMORY_MMAP;
+  if (ox::platform::Current().Ioctl(fd.get(), VIDIOC_REQBUFS, &release) != 0 && errno == EBUSY)
+    return EBUSY;
+  return 0;
 }
 
 void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude) {

@@ -23,7 +23,8 @@ void list(std::vector<DEVICE_INFO>& devices, std::set<std::string> exclude);
 
 // Why the scan cannot open the node at `path`, which it then leaves out
 // without a word: 0 when it can, otherwise the system's errno (ENOENT: no
-// such path; EACCES: the user may not open it).
+// such path; EACCES: the user may not open it; EBUSY: another file streams
+// from it).
 int openError(const std::string& path);
 
 // Orders node paths so that digit runs compare by value: /dev/video2 sorts

@@ -97,6 +97,16 @@ TEST_F(StreamingApi, FailedEnumerationFailsTheList) {
   EXPECT_TRUE(formats.empty());
 }
 
+// A node whose stream another handle holds opens fine but cannot stream:
+// the access check tells that apart from a node nobody uses.
+TEST_F(StreamingApi, AccessCheckSaysBusyWhileAnotherHandleStreams) {
+  Stream(SmallestRaw());
+  EXPECT_EQ(OxCheckDeviceAccess(kWebcam), EBUSY);
+  EXPECT_EQ(OxCheckDeviceAccess("/dev/video2"), 0);
+  ASSERT_EQ(OxStopStreaming(camera), 0);
+  EXPECT_EQ(OxCheckDeviceAccess(kWebcam), 0);
+}
+
 TEST_F(StreamingApi, DeliversWholeFramesOfTheSelectedMode) {
   const OxFormat mode = SmallestRaw();
   Stream(mode);

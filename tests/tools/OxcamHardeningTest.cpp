@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A camera that another process streams is busy, as with uvcvideo.
         BadSurroundings{"CameraStreamedByAnotherProcess", WebcamStreamedElsewhere,
                         WithState({"capture", "0", "--count", "1"}), 1,
-                        "Device '/dev/video0' is busy"},
+                        "oxcam: cannot start streaming from /dev/video0: device busy"},
         // Board files: read with a limit, bounded in what they expand to,
         // and named for what they are.
         BadSurroundings{"BoardFileWithoutEnd",

@@ -1,4 +1,5 @@
 // capture: stream a camera, report the frame rate and save frames.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -114,6 +115,15 @@ int PullFrame(const OpenCamera& camera, std::vector<uint8_t>& frame) {
   }
 }
 
+// What oxcam says when streaming does not start. The library logs its own
+// reason; a node that another program streams from is common enough to name.
+std::string CannotStream(const std::string& path) {
+  std::string message = "cannot start streaming from " + path;
+  if (OxCheckDeviceAccess(path) == EBUSY)
+    message += ": device busy (another program streams from it)";
+  return message;
+}
+
 struct Received {
   int frames = 0;
   int corrupted = 0;  // dropped
@@ -125,7 +135,7 @@ struct Received {
 Received Stream(const OpenCamera& camera, const OxFormat& mode, int count,
                 const FrameOutput& output) {
   if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
-    throw CommandError{kFailure, "cannot start streaming from " + camera.path()};
+    throw CommandError{kFailure, CannotStream(camera.path())};
   }
   std::vector<uint8_t> frame;
   frame.reserve(RawFrameSize(mode));
