@@ -57,8 +57,10 @@ ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash) {
   if (flash.size() < kCalibrationAddress) return info;
   const uint8_t* descriptor = flash.data() + kApplicationAddress;
   const uint32_t length = Little32(descriptor + 12);
+  const uint32_t bootdata = Little32(descriptor + 20);
   if (!std::equal(std::begin(kMagic), std::end(kMagic), descriptor) ||
       length < kApplicationDescriptorSize || kApplicationAddress + length > kCalibrationAddress ||
+      bootdata > kCalibrationAddress - kBootDataWindow ||
       LoaderCrc(descriptor + kApplicationDescriptorSize, length - kApplicationDescriptorSize) !=
           Little32(descriptor + 16)) {
     return info;
@@ -67,11 +69,12 @@ ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash) {
   std::copy_n(descriptor + 4, 4, info.version.begin());
   info.mcuKind = descriptor[8];
   info.boardId = descriptor[9];
+  info.bootdataAddress = bootdata;
   return info;
 }
 
 std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uint8_t mcuKind,
-                                      uint8_t boardId, uint32_t length) {
+                                      uint8_t boardId, uint32_t length, uint32_t bootdataAddress) {
   length = std::max(length, kApplicationDescriptorSize);
   std::vector<uint8_t> application(length, 0);
   std::copy(std::begin(kMagic), std::end(kMagic), application.begin());
@@ -79,6 +82,7 @@ std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uin
   application[8] = mcuKind;
   application[9] = boardId;
   PutLittle32(&application[12], length);
+  PutLittle32(&application[20], bootdataAddress);
   FillPseudoRandom(&application[kApplicationDescriptorSize], length - kApplicationDescriptorSize);
   PutLittle32(&application[16], LoaderCrc(application.data() + kApplicationDescriptorSize,
                                           length - kApplicationDescriptorSize));
@@ -112,6 +116,8 @@ std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings) {
   const std::vector<uint8_t> application = BuildApplication(
       settings.moduleFirmware, settings.mcuKind, settings.boardId, kFactoryApplicationLength);
   std::copy(application.begin(), application.end(), flash.begin() + kApplicationAddress);
+  const std::vector<uint8_t> header = BuildBootDataHeader(settings.header, settings.sensor.fuseId);
+  std::copy(header.begin(), header.end(), flash.begin() + kFactoryBootdataAddress);
   const std::vector<uint8_t> calibration = BuildCalibrationBlock(settings.calibration);
   std::copy(calibration.begin(), calibration.end(), flash.begin() + kCalibrationAddress);
   return flash;
@@ -138,8 +144,8 @@ std::vector<uint8_t> SampleFirmwareImage() {
   constexpr uint32_t kContentOffset = 0x80;
   FirmwareImageContents c;
   c.version = {24, 12, 1, 2};
-  c.control = BuildApplication(c.version, 0, 0x01, 0x3000);
   c.bootdataAddress = 0x4000;
+  c.control = BuildApplication(c.version, 0, 0x01, 0x3000, c.bootdataAddress);
   c.bootdata.assign(0x6000, 0xFF);
   HeaderSettings header;
   header.productName = "QBS-AR0234";

@@ -9,13 +9,15 @@
 //             10  0x0000
 //             12  application length L, descriptor included (24 .. 0x1F800)
 //             16  loader CRC of the application's bytes 24 .. L - 1
-//             20  0x00000000
+//             20  boot-data address B: the boot-data header registers 0x4000
+//                 to 0x40FF are the flash's 256 bytes from B (below 0x1F700)
 //   0x1F800  calibration block, 1 KiB: the intrinsics registers 0x4800 to
 //            0x4827 are its first 40 bytes (big-endian numbers, as written)
 //   0x1FC00  product information, 1 KiB
 //
-// An application whose descriptor is missing or whose CRC fails does not
-// run: the version, kind and intrinsics registers then read zeros.
+// An application whose descriptor is missing, whose length or boot-data
+// address is out of range or whose CRC fails does not run: the version,
+// kind, boot-data header and intrinsics registers then read zeros.
 #pragma once
 
 #include <array>
@@ -28,10 +30,12 @@ namespace ox::virt {
 
 constexpr uint32_t kApplicationAddress = 0x00000;
 constexpr uint32_t kApplicationDescriptorSize = 24;
+constexpr uint32_t kBootDataWindow = 0x100;  // the header registers 0x4000 to 0x40FF
 constexpr uint32_t kCalibrationAddress = 0x1F800;
 constexpr uint32_t kCalibrationSize = 0x400;
 constexpr uint32_t kIntrinsicsSize = 40;
 constexpr uint32_t kProductInfoAddress = 0x1FC00;
+constexpr uint32_t kFactoryBootdataAddress = 0x4000;
 
 // What a running application reports of itself.
 struct ApplicationInfo {
@@ -39,22 +43,26 @@ struct ApplicationInfo {
   std::array<uint8_t, 4> version{};
   uint8_t mcuKind = 0;
   uint8_t boardId = 0;
+  uint32_t bootdataAddress = 0;
 };
 
 ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash);
 
 // An application of `length` bytes (at least the descriptor) reporting
-// these values; its program bytes are a fixed pseudo-random sequence.
+// these values, its boot data at `bootdataAddress`; its program bytes are a
+// fixed pseudo-random sequence.
 std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uint8_t mcuKind,
-                                      uint8_t boardId, uint32_t length);
+                                      uint8_t boardId, uint32_t length,
+                                      uint32_t bootdataAddress = kFactoryBootdataAddress);
 
 // The 1 KiB calibration block of these intrinsics: width, height and the
 // ten coefficients big-endian, 0xFF up to byte 1008, then the MD5 digest
 // of bytes 0 to 1007.
 std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& calibration);
 
-// The flash of a module as it leaves the factory: its application, its
-// calibration, erased product information.
+// The flash of a module as it leaves the factory: its application (12 KiB),
+// the boot-data header of the settings at 0x4000 (erased flash after it),
+// its calibration, erased product information.
 std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings);
 
 // A firmware image file for the module (numbers little-endian): version

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "virtual/modules/BootDataHeader.h"
 #include "virtual/modules/ModuleFirmware.h"
 
 namespace ox::virt {
@@ -74,6 +73,7 @@ constexpr uint16_t kAutoGain = 2;
 // Flash and IMU.
 constexpr uint16_t kHeader = 0x4000;
 constexpr uint16_t kHeaderEnd = 0x40FF;
+static_assert(kHeaderEnd - kHeader + 1 == kBootDataWindow);
 constexpr uint16_t kCalibration = 0x4800;
 constexpr uint8_t kTiKind = 0;
 constexpr uint8_t kPacketHeader = 0x80;
@@ -151,10 +151,6 @@ void ModuleMcu::PowerUp() {
   PutWord(kSensorCustomerId, settings.sensor.customerId);
   LoadFactoryControls();
 
-  std::fill(memory.begin() + kHeader, memory.begin() + kHeaderEnd + 1, 0xFF);
-  const std::vector<uint8_t> header = BuildBootDataHeader(settings.header, settings.sensor.fuseId);
-  std::copy(header.begin(), header.end(), memory.begin() + kHeader);
-
   isp.HoldInReset(false);
   isp.PowerUp();
   StoreProfile(profile);
@@ -217,10 +213,14 @@ void ModuleMcu::StartApplication() {
   memory[kBoard] = info.boardId;
   memory[kBoard + 1] = info.mcuKind;
   const auto calibration = flash.Bytes().begin() + kCalibrationAddress;
+  const auto bootdata = flash.Bytes().begin() + info.bootdataAddress;
+  constexpr size_t kHeaderWindow = kHeaderEnd - kHeader + 1;
   if (info.runs) {
     std::copy_n(calibration, kIntrinsicsSize, memory.begin() + kCalibration);
+    std::copy_n(bootdata, kHeaderWindow, memory.begin() + kHeader);
   } else {
     std::fill_n(memory.begin() + kCalibration, kIntrinsicsSize, 0);
+    std::fill_n(memory.begin() + kHeader, kHeaderWindow, 0);
   }
 }
 

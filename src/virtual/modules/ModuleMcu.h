@@ -10,10 +10,10 @@
 //
 // Writes and reads are refused (not acknowledged) outside the mapped blocks;
 // bytes written to read-only registers are acknowledged and dropped, as the
-// firmware does. The firmware version, the board and microcontroller kind
-// and the intrinsics come from the application and calibration block in the
-// microcontroller's flash (ModuleFirmware.h), read each time the
-// application starts.
+// firmware does. The firmware version, the board and microcontroller kind,
+// the boot-data header and the intrinsics come from the application, its
+// boot data and the calibration block in the microcontroller's flash
+// (ModuleFirmware.h), read each time the application starts.
 //
 // Loader mode: switching the bootstrap-loader line from 0 to 1 makes the
 // microcontroller hand its bus address to the ROM loader (TiBootLoader.h on

@@ -81,6 +81,12 @@ TEST(SampleImages, ModuleFirmwareUpgradesTheModule) {
   ASSERT_EQ(loader.Tunnel().Read(0x48, 2, 0x3000, 4, version), 0);
   EXPECT_EQ(version, std::vector<uint8_t>(image.begin(), image.begin() + 4));
   EXPECT_EQ(version, (std::vector<uint8_t>{24, 12, 1, 2}));
+  std::vector<uint8_t> header;
+  ASSERT_EQ(loader.Tunnel().Read(0x48, 2, 0x4000, 125, header), 0);
+  EXPECT_EQ(header, std::vector<uint8_t>(image.begin() + bootdata.offset,
+                                         image.begin() + bootdata.offset + 125))
+      << "the new boot data's header";
+  EXPECT_EQ(std::string(header.begin() + 21, header.begin() + 31), "QBS-AR0234");
 }
 
 }  // namespace
