@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "virtual/UvcCameraBuilder.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/media/MediaGraphBuilder.h"
 
 namespace ox::virt {
 namespace {
@@ -93,6 +95,15 @@ bool BuildBoard(BoardDescription board, const std::string& stateFolder, VirtualP
       AddUvcCamera(platform, usb, board.cameras[i], nodes[i], VersionCode(board.kernelRelease),
                    stateFolder);
     }
+    std::set<int> videoNodes;
+    for (const auto& camera : nodes) {
+      for (const UvcNodeNumbers& numbers : camera) {
+        videoNodes.insert(numbers.capture);
+        if (numbers.metadata >= 0) videoNodes.insert(numbers.metadata);
+      }
+    }
+    AddMediaDevices(platform, board.mediaDevices, videoNodes, VersionCode(board.kernelRelease),
+                    stateFolder);
     AddRawPaths(platform, board);
     ArmFaults(platform, board.faults);
     return true;

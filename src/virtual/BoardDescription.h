@@ -8,6 +8,7 @@
 
 #include "virtual/UvcControls.h"
 #include "virtual/UvcFormats.h"
+#include "virtual/media/MediaGraphDescription.h"
 #include "virtual/modules/ModuleSettings.h"
 
 namespace ox::virt {
@@ -71,6 +72,7 @@ struct BoardDescription {
   std::string usbController =
       "/devices/pci0000:00/0000:00:14.0";  // sysfs path of the xHCI controller
   std::vector<UvcCameraDescription> cameras;
+  std::vector<MediaDeviceDescription> mediaDevices;
   std::vector<RawPath> paths;
   std::vector<std::string> removals;
   FaultDescription faults;

@@ -2,12 +2,12 @@
 
 #include <libusb.h>
 
-#include <numeric>
 #include <set>
 
 #include "virtual/StandardControls.h"
 #include "virtual/YamlExpansion.h"
 #include "virtual/YamlFields.h"
+#include "virtual/media/MediaBoardKeys.h"
 #include "virtual/modules/ModuleBoardKeys.h"
 
 namespace ox::virt {
@@ -102,38 +102,6 @@ UsbPlacement ReadUsb(const YAML::Node& node, const std::string& where) {
   return usb;
 }
 
-// A frame rate such as 30, 7.5 or 30000/1001 (the NTSC 29.97), as the
-// reduced frame period.
-v4l2_fract Period(const YAML::Node& node, const std::string& where) {
-  const std::string text = Text(node, where);
-  const auto number = [](const std::string& digits, size_t most) {
-    return !digits.empty() && digits.size() <= most &&
-           digits.find_first_not_of("0123456789") == std::string::npos;
-  };
-  const size_t slash = text.find('/');
-  const size_t dot = text.find('.');
-  uint32_t rate = 0;
-  uint32_t scale = 1;
-  if (slash != std::string::npos && number(text.substr(0, slash), 6) &&
-      number(text.substr(slash + 1), 6)) {
-    rate = static_cast<uint32_t>(std::stoul(text.substr(0, slash)));
-    scale = static_cast<uint32_t>(std::stoul(text.substr(slash + 1)));
-  } else if (slash == std::string::npos && number(text.substr(0, dot), 6) &&
-             (dot == std::string::npos || number(text.substr(dot + 1), 3))) {
-    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
-    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
-    rate = static_cast<uint32_t>(std::stoul(text.substr(0, dot))) * scale +
-           (fraction.empty() ? 0 : static_cast<uint32_t>(std::stoul(fraction)));
-  } else {
-    throw BoardFileError(
-        node, where, "expected a frame rate such as 30, 7.5 or 30000/1001, found '" + text + "'");
-  }
-  if (scale == 0) throw BoardFileError(node, where, "a frame rate cannot be divided by 0");
-  if (rate == 0) throw BoardFileError(node, where, "a frame rate must be above 0");
-  const uint32_t common = std::gcd(scale, rate);
-  return v4l2_fract{scale / common, rate / common};
-}
-
 FrameMode ReadFrame(const YAML::Node& node, const std::string& where) {
   YamlFields fields(node, where);
   FrameMode frame;
@@ -152,7 +120,7 @@ FrameMode ReadFrame(const YAML::Node& node, const std::string& where) {
   const std::string ratesWhere = fields.Path("fps");
   for (const YAML::Node& rate : Sequence(fields.Take("fps", true), ratesWhere, kUvcDescriptorMost,
                                          "the 255 a UVC frame descriptor lists")) {
-    frame.intervals.push_back(Period(rate, ratesWhere));
+    frame.intervals.push_back(FramePeriod(rate, ratesWhere));
   }
   if (frame.intervals.empty())
     throw BoardFileError(node, ratesWhere, "a frame size needs at least one frame rate");
@@ -447,6 +415,8 @@ bool ParseBoardText(const std::string& text, BoardDescription& board, std::strin
       for (size_t i = 0; i < cameras.size(); ++i)
         board.cameras.push_back(ReadCamera(cameras[i], Indexed("uvc-cameras", i)));
     }
+    if (fields.Has("media-devices"))
+      board.mediaDevices = ReadMediaDevices(fields.Take("media-devices"), "media-devices");
     if (fields.Has("paths")) {
       const std::vector<YAML::Node> paths = Sequence(fields.Take("paths"), "paths");
       for (size_t i = 0; i < paths.size(); ++i)

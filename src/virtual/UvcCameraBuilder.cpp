@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include "virtual/UvcVideoNode.h"
+#include "virtual/Video4LinuxNode.h"
 #include "virtual/VirtualPlatform.h"
 #include "virtual/modules/QbsModule.h"
 
 namespace ox::virt {
 namespace {
 
-constexpr unsigned kVideoMajor = 81;
 constexpr uint8_t kMiscellaneousClass =
     0xef;                           // devices with interface associations, as UVC cameras
 constexpr size_t kCardLength = 31;  // the driver's name field holds 31 characters
@@ -46,26 +46,9 @@ std::string AddInterface(VirtualPlatform& board, const UsbLocation& device, unsi
 
 void AddVideoNode(VirtualPlatform& board, const std::string& interfaceDir, int number, int index,
                   const std::string& card, std::shared_ptr<CharDevice> device) {
-  const std::string node = "video" + std::to_string(number);
-  const std::string numbers = std::to_string(kVideoMajor) + ":" + std::to_string(number);
-  const std::string dir = interfaceDir + "/video4linux/" + node;
-  Check(board.AddDirectory(dir), dir);
-  const std::pair<const char*, std::string> files[] = {
-      {"name", card + "\n"},
-      {"index", std::to_string(index) + "\n"},
-      {"dev", numbers + "\n"},
-      {"uevent", "MAJOR=81\nMINOR=" + std::to_string(number) + "\nDEVNAME=" + node + "\n"}};
-  for (const auto& [file, content] : files)
-    Check(board.AddFile(dir + "/" + file, content), dir + "/" + file);
-  const std::pair<std::string, std::string> links[] = {
-      {dir + "/device", RelativeLink(dir, interfaceDir)},
-      {dir + "/subsystem", RelativeLink(dir, "/sys/class/video4linux")},
-      {"/sys/class/video4linux/" + node, RelativeLink("/sys/class/video4linux", dir)},
-      {"/sys/dev/char/" + numbers, RelativeLink("/sys/dev/char", dir)}};
-  for (const auto& [link, target] : links) Check(board.AddLink(link, target), link);
-  Check(board.AddCharDevice("/dev/" + node, kVideoMajor, static_cast<unsigned>(number),
-                            std::move(device)),
-        "/dev/" + node);
+  AddVideo4LinuxNode(board, interfaceDir, "video" + std::to_string(number),
+                     static_cast<unsigned>(number), card, {{"index", std::to_string(index) + "\n"}},
+                     std::move(device));
 }
 
 std::string StateName(const UvcCameraDescription& camera, const UsbLocation& location) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace ox::virt {
 namespace {
@@ -130,6 +131,38 @@ std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& wher
                          std::to_string(entries.size()) + " entries, more than " + limit);
   }
   return entries;
+}
+
+// A frame rate such as 30, 7.5 or 30000/1001 (the NTSC 29.97), as the
+// reduced frame period.
+v4l2_fract FramePeriod(const YAML::Node& node, const std::string& where) {
+  const std::string text = Text(node, where);
+  const auto number = [](const std::string& digits, size_t most) {
+    return !digits.empty() && digits.size() <= most &&
+           digits.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const size_t slash = text.find('/');
+  const size_t dot = text.find('.');
+  uint32_t rate = 0;
+  uint32_t scale = 1;
+  if (slash != std::string::npos && number(text.substr(0, slash), 6) &&
+      number(text.substr(slash + 1), 6)) {
+    rate = static_cast<uint32_t>(std::stoul(text.substr(0, slash)));
+    scale = static_cast<uint32_t>(std::stoul(text.substr(slash + 1)));
+  } else if (slash == std::string::npos && number(text.substr(0, dot), 6) &&
+             (dot == std::string::npos || number(text.substr(dot + 1), 3))) {
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    rate = static_cast<uint32_t>(std::stoul(text.substr(0, dot))) * scale +
+           (fraction.empty() ? 0 : static_cast<uint32_t>(std::stoul(fraction)));
+  } else {
+    throw BoardFileError(
+        node, where, "expected a frame rate such as 30, 7.5 or 30000/1001, found '" + text + "'");
+  }
+  if (scale == 0) throw BoardFileError(node, where, "a frame rate cannot be divided by 0");
+  if (rate == 0) throw BoardFileError(node, where, "a frame rate must be above 0");
+  const uint32_t common = std::gcd(scale, rate);
+  return v4l2_fract{scale / common, rate / common};
 }
 
 int ErrorNumber(const YAML::Node& node, const std::string& where) {

@@ -2,6 +2,7 @@
 // type, every mistake reported with its line and the path of the key.
 #pragma once
 
+#include <linux/videodev2.h>
 #include <yaml-cpp/yaml.h>
 
 #include <map>
@@ -47,6 +48,9 @@ std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& wher
 // ("the 255 a UVC frame descriptor lists") in the message.
 std::vector<YAML::Node> Sequence(const YAML::Node& node, const std::string& where, size_t most,
                                  const char* limit);
+// A frame rate such as 30, 7.5 or 30000/1001 (the NTSC 29.97), as the
+// reduced frame period.
+v4l2_fract FramePeriod(const YAML::Node& node, const std::string& where);
 // An errno by name ("EIO") or number.
 int ErrorNumber(const YAML::Node& node, const std::string& where);
 

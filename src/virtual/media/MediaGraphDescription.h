@@ -1,0 +1,89 @@
+// A media device of a board file, read: entities, pads, links and routes
+// as the board describes them, before the builder numbers the graph
+// objects and makes the nodes.
+#pragma once
+
+#include <linux/media.h>
+#include <linux/v4l2-mediabus.h>
+#include <linux/videodev2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ox::virt {
+
+// The sizes a pad takes for one bus code: a discrete size when the minimum
+// and maximum agree, a stepless range otherwise.
+struct MbusSizeRange {
+  uint32_t minWidth = 0;
+  uint32_t minHeight = 0;
+  uint32_t maxWidth = 0;
+  uint32_t maxHeight = 0;
+};
+
+// One bus code a pad offers, its sizes and the frame periods of each size.
+struct MbusCodeOffer {
+  uint32_t code = 0;
+  std::vector<MbusSizeRange> sizes;
+  std::vector<v4l2_fract> intervals;  // empty: the entity has no frame timing
+};
+
+struct PadDescription {
+  uint32_t flags = 0;  // MEDIA_PAD_FL_*
+  std::vector<MbusCodeOffer> offers;
+  v4l2_mbus_framefmt initial{};  // the format after power-up
+};
+
+struct RouteDescription {
+  uint32_t sinkPad = 0;
+  uint32_t sinkStream = 0;
+  uint32_t sourcePad = 0;
+  uint32_t sourceStream = 0;
+  bool active = true;
+};
+
+struct EntityDescription {
+  enum class Interface { None, Subdevice, Video, Other };
+  int line = 0;  // where the board file names it
+  std::string name;
+  uint32_t id = 0;  // 0: the next graph object id
+  uint32_t function = MEDIA_ENT_F_V4L2_SUBDEV_UNKNOWN;
+  uint32_t flags = 0;  // MEDIA_ENT_FL_*
+  Interface interface = Interface::Subdevice;
+  uint32_t interfaceType = 0;  // Other: the kernel's MEDIA_INTF_T_* value
+  std::optional<int> node;     // N of /dev/v4l-subdevN or /dev/videoN; none: the next free
+  std::vector<PadDescription> pads;
+  // Set: the sub-device routes streams (V4L2_SUBDEV_FL_STREAMS); unset:
+  // it has no routing and the routing requests answer ENOTTY.
+  std::optional<std::vector<RouteDescription>> routes;
+};
+
+struct LinkDescription {
+  enum class Nature { Data, Ancillary };
+  int line = 0;
+  Nature nature = Nature::Data;
+  std::string source;  // entity names
+  std::string sink;
+  uint32_t sourcePad = 0;  // data links
+  uint32_t sinkPad = 0;
+  uint32_t flags = 0;  // MEDIA_LNK_FL_ENABLED, _IMMUTABLE, _DYNAMIC
+};
+
+struct MediaDeviceDescription {
+  int line = 0;
+  std::optional<int> node;  // N of /dev/mediaN; none: the next free
+  std::string driver;
+  std::string model;
+  std::string serial;
+  std::string busInfo;
+  uint32_t hwRevision = 0;
+  // The topology version moves on after each of the first N topology
+  // requests, as while a driver is still binding its sub-devices.
+  uint32_t topologyChanges = 0;
+  std::vector<EntityDescription> entities;
+  std::vector<LinkDescription> links;
+};
+
+}  // namespace ox::virt
