@@ -44,7 +44,14 @@ class PlatformCameraListTest : public testing::Test {
  protected:
   void SetUp() override {
     unsetenv("ORVANESDK_ENABLE_LIBCAMERASRC_AUTO_LINK");
-    auto wrapped = std::make_unique<PlatformCaptureNode>(ox::virt::LoadDefaultBoard());
+    // The built-in board's USB cameras without its MIPI capture nodes: the
+    // wrapper adds a MIPI node of its own when asked.
+    std::string error;
+    auto usbOnly = ox::virt::LoadBoardText(
+        ox::virt::DefaultBoardText() + "\nremove: [/dev/video8, /dev/video9]\n", error,
+        ox::virt::BoardOptions{});
+    ASSERT_NE(usbOnly, nullptr) << error;
+    auto wrapped = std::make_unique<PlatformCaptureNode>(std::move(usbOnly));
     board = wrapped.get();
     ox::platform::Install(std::move(wrapped));
   }

@@ -166,7 +166,7 @@ TEST(DiscoveryTest, NodeThatCannotBeOpenedIsLeftOutAndSaysWhy) {
                                                {"/dev/video1", 0},
                                                {"/dev/video2", EACCES},
                                                {"/dev/video4", EBUSY},
-                                               {"/dev/video9", ENOENT}};
+                                               {"/dev/video42", ENOENT}};
   for (const auto& [path, error] : nodes) EXPECT_EQ(OxCheckDeviceAccess(path), error) << path;
 }
 

@@ -36,13 +36,13 @@ TEST_F(BoardCommandsTest, UdevadmAnswersTheSysfsPathOfANode) {
 
 TEST_F(BoardCommandsTest, UdevadmFailsForWhatIsNotADevice) {
   ::testing::internal::CaptureStderr();
-  const platform::CommandResult missing = board->RunCommand("udevadm info -q path -n /dev/video9");
+  const platform::CommandResult missing = board->RunCommand("udevadm info -q path -n /dev/video42");
   const platform::CommandResult other =
       board->RunCommand("udevadm info -q property -n /dev/video0");
   const std::string messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(missing.waitStatus, 1 << 8);
   EXPECT_EQ(missing.output, "");
-  EXPECT_NE(messages.find("Unknown device \"/dev/video9\""), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Unknown device \"/dev/video42\""), std::string::npos) << messages;
   EXPECT_EQ(other.waitStatus, 1 << 8);
 }
 

@@ -186,7 +186,7 @@ TEST_F(UvcVideoNodeTest, DescriptorsAndUnknownRequestsFailLikeTheKernel) {
   errno = 0;
   EXPECT_EQ(board->Ioctl(3, VIDIOC_QUERYCAP, &capability), -1);
   EXPECT_EQ(errno, EBADF);
-  EXPECT_EQ(board->Open("/dev/video9", O_RDWR), -1);
+  EXPECT_EQ(board->Open("/dev/video42", O_RDWR), -1);
   EXPECT_EQ(errno, ENOENT);
   const int fd = OpenNode("/dev/video0");
   int unknown = 0;
