@@ -330,6 +330,8 @@ MediaDeviceDescription ReadMediaDevice(const YAML::Node& node, const std::string
   device.busInfo = text("bus-info", 31, false);
   if (fields.Has("node"))
     device.node = static_cast<int>(Integer(fields.Take("node"), fields.Path("node"), 0, 255));
+  if (fields.Has("controller"))
+    device.controller = Boolean(fields.Take("controller"), fields.Path("controller"));
   if (fields.Has("hw-revision")) {
     device.hwRevision = static_cast<uint32_t>(
         Integer(fields.Take("hw-revision"), fields.Path("hw-revision"), 0, 0xffffffffLL));

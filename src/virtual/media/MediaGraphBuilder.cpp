@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <stdexcept>
 
 #include "virtual/DeviceStateStore.h"
@@ -70,7 +71,9 @@ NodeNumbers AssignNodes(const std::vector<MediaDeviceDescription>& devices,
   }
   NodeNumbers numbers;
   for (const MediaDeviceDescription& device : devices) {
-    numbers.media.push_back(device.node ? *device.node : TakeLowest(media));
+    numbers.media.push_back(device.node         ? *device.node
+                            : device.controller ? TakeLowest(media)
+                                                : -1);
     std::vector<int> entities;
     for (const EntityDescription& entity : device.entities) {
       using Interface = EntityDescription::Interface;
@@ -129,6 +132,26 @@ std::string DeviceDirectory(const MediaDeviceDescription& device) {
     if (c == '/') c = '-';
   }
   return "/sys/devices/platform/" + (name.empty() ? device.driver : name);
+}
+
+// A sensor's sub-device hangs from its I2C client, which the kernel names
+// B-AAAA (bus, four hex digits of the address), the name the sensor
+// driver puts after its own: "zeps 3-0048". Other sub-devices hang from
+// the media device's platform device.
+std::string SubdeviceParent(VirtualPlatform& board, const std::string& entity,
+                            const std::string& platformDevice) {
+  static const std::regex kClient("^(\\S+) ((\\d+)-[0-9a-f]{4})$");
+  std::smatch match;
+  if (!std::regex_match(entity, match, kClient)) return platformDevice;
+  const std::string client = match[2];
+  const std::string dir = "/sys/devices/platform/i2c-" + match[3].str() + "/" + client;
+  if (board.Stat(dir).type == platform::PathType::Directory) return dir;
+  Check(board.AddDirectory(dir), dir);
+  Check(board.AddFile(dir + "/name", match[1].str() + "\n"), dir + "/name");
+  Check(board.AddDirectory("/sys/bus/i2c/devices"), "/sys/bus/i2c/devices");
+  const std::string link = "/sys/bus/i2c/devices/" + client;
+  Check(board.AddLink(link, RelativeLink("/sys/bus/i2c/devices", dir)), link);
+  return dir;
 }
 
 }  // namespace
@@ -227,15 +250,17 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
     Check(board.AddDirectory(parent), parent);
     auto store = std::make_shared<DeviceStateStore>(
         stateFolder, "media-" + device.driver + "-" + device.busInfo + "-links");
-    AddMediaNode(board, parent, numbers.media[d], device.model,
-                 std::make_shared<MediaControllerNode>(DeviceInfo(device, kernelVersion),
-                                                       NumberGraph(device, nodes),
-                                                       device.topologyChanges, store));
+    if (device.controller)
+      AddMediaNode(board, parent, numbers.media[d], device.model,
+                   std::make_shared<MediaControllerNode>(DeviceInfo(device, kernelVersion),
+                                                         NumberGraph(device, nodes),
+                                                         device.topologyChanges, store));
     for (size_t i = 0; i < device.entities.size(); ++i) {
       const EntityDescription& entity = device.entities[i];
       const std::string number = std::to_string(nodes[i]);
       if (entity.interface == EntityDescription::Interface::Subdevice) {
-        AddVideo4LinuxNode(board, parent, "v4l-subdev" + number,
+        AddVideo4LinuxNode(board, SubdeviceParent(board, entity.name, parent),
+                           "v4l-subdev" + number,
                            kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {},
                            std::make_shared<SubdevNode>(entity, kernelVersion));
       } else if (entity.interface == EntityDescription::Interface::Video) {

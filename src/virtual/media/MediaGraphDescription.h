@@ -74,6 +74,9 @@ struct LinkDescription {
 struct MediaDeviceDescription {
   int line = 0;
   std::optional<int> node;  // N of /dev/mediaN; none: the next free
+  // False: the driver registers its nodes without a media device (older
+  // i.MX capture drivers); the graph only describes the nodes.
+  bool controller = true;
   std::string driver;
   std::string model;
   std::string serial;

@@ -113,5 +113,23 @@ TEST(MediaBoardKeysTest, EveryShippedBoardLoadsWithItsMediaGraph) {
   EXPECT_GE(boards, 2u);
 }
 
+// A sensor's sub-device hangs from its I2C client; a driver without a media
+// controller still makes its nodes.
+TEST(MediaBoardKeysTest, SensorsHangFromTheirI2cClients) {
+  std::string error;
+  auto imx8mm =
+      LoadBoardFile(ORVANESDK_SOURCE_DATA_DIR "/boards/imx8mm.yaml", error, BoardOptions{});
+  ASSERT_NE(imx8mm, nullptr) << error;
+  EXPECT_EQ(imx8mm->ListDirectory("/sys/bus/i2c/devices/1-0048/video4linux"),
+            std::vector<std::string>{"v4l-subdev0"});
+  EXPECT_EQ(imx8mm->ReadFile("/sys/bus/i2c/devices/1-0048/name"), "zeps\n");
+
+  auto imx6s = LoadBoardFile(ORVANESDK_SOURCE_DATA_DIR "/boards/imx6s.yaml", error, BoardOptions{});
+  ASSERT_NE(imx6s, nullptr) << error;
+  EXPECT_EQ(imx6s->Stat("/dev/media0").type, platform::PathType::Missing);
+  EXPECT_EQ(imx6s->ReadFile("/sys/class/video4linux/v4l-subdev0/name"), "zeps 2-0048\n");
+  EXPECT_EQ(imx6s->ReadFile("/sys/class/video4linux/video0/name"), "mx6s-csi\n");
+}
+
 }  // namespace
 }  // namespace ox::virt
