@@ -13,7 +13,27 @@
 
 namespace ox::virt {
 
-bool FlashFile::Read(size_t size, std::vector<uint8_t>& bytes) {
+FlashFile::FlashFile(std::string path, ModuleMcu& controller, std::vector<uint8_t> factory)
+    : path(std::move(path)), controller(controller), factory(std::move(factory)) {
+  std::vector<uint8_t> kept;
+  if (Read(kept)) controller.LoadFlash(kept);
+}
+
+void FlashFile::Follow(uint64_t generation) {
+  if (generation == controller.FlashGeneration()) return;
+  std::vector<uint8_t> kept;
+  controller.LoadFlash(Read(kept) ? kept : factory);
+}
+
+bool FlashFile::Keep() {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  if (!controller.TakeFlashChanges(first, last)) return true;
+  return Write(controller.FlashBytes(), first, last);
+}
+
+bool FlashFile::Read(std::vector<uint8_t>& bytes) {
+  const size_t size = ModuleFlash::kSize;
   const BoundedFile file = ReadBoundedFile(path, size, true);
   switch (file.outcome) {
     case BoundedFile::Outcome::Missing: return false;
@@ -56,6 +76,15 @@ void FlashFile::Report(const std::string& problem) {
       stderr,
       "OrvaneSDK virtual board: flash file %s %s; the module starts from its factory flash\n",
       path.c_str(), problem.c_str());
+}
+
+std::string FlashPathBeside(const std::string& statePath) {
+  const std::string suffix = ".state";
+  if (statePath.size() <= suffix.size() ||
+      statePath.compare(statePath.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return "";
+  }
+  return statePath.substr(0, statePath.size() - suffix.size()) + ".flash";
 }
 
 }  // namespace ox::virt

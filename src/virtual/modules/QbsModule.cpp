@@ -23,17 +23,6 @@ uint8_t PixelCode(uint32_t fourcc) {
   }
 }
 
-// "<folder>/<device>.flash" beside "<folder>/<device>.state"; "" without a folder.
-std::string FlashPath(const std::shared_ptr<DeviceStateStore>& store) {
-  const std::string suffix = ".state";
-  if (!store) return "";
-  const std::string& state = store->FilePath();
-  if (state.size() <= suffix.size() ||
-      state.compare(state.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return "";
-  return state.substr(0, state.size() - suffix.size()) + ".flash";
-}
-
 }  // namespace
 
 QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
@@ -53,11 +42,9 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
   if (faults.shortReplies) bridge.ShortenReplies(faults.shortReplies, faults.shortLength);
   if (faults.nakTransfers) bus->Faults().Arm(faults.nakTransfers, ENXIO);
   controller->SetIspTransferStuck(faults.ispTransferStuck);
-  const std::string flashPath = FlashPath(this->store);
+  const std::string flashPath = this->store ? FlashPathBeside(this->store->FilePath()) : "";
   if (!flashPath.empty()) {
-    flashFile = std::make_unique<FlashFile>(flashPath);
-    std::vector<uint8_t> kept;
-    if (flashFile->Read(ModuleFlash::kSize, kept)) controller->LoadFlash(kept);
+    flashFile = std::make_unique<FlashFile>(flashPath, *controller, FactoryFlash(settings));
   }
   FollowStreamFormat();
   powerUpSnapshot = controller->Snapshot();
@@ -93,11 +80,11 @@ int QbsModule::Query(uvc_xu_control_query& query) {
         snapshot = powerUpSnapshot;
       }
       const ModuleSnapshot& restored = current == powerUpState ? powerUpSnapshot : snapshot;
-      FollowFlash(restored.flashGeneration);
+      if (flashFile) flashFile->Follow(restored.flashGeneration);
       controller->Restore(restored);
     }
     result = bridge.Query(query);
-    if (!KeepFlash()) {
+    if (flashFile && !flashFile->Keep()) {
       // Flash that was not kept is what a module that lost its power has:
       // the next request reads back what the file holds.
       result = -EIO;
@@ -114,20 +101,6 @@ int QbsModule::Query(uvc_xu_control_query& query) {
   // what is kept.
   lastState.clear();
   return -EIO;
-}
-
-void QbsModule::FollowFlash(uint64_t generation) {
-  if (!flashFile || generation == controller->FlashGeneration()) return;
-  std::vector<uint8_t> kept;
-  if (!flashFile->Read(ModuleFlash::kSize, kept)) kept = FactoryFlash(settings);
-  controller->LoadFlash(kept);
-}
-
-bool QbsModule::KeepFlash() {
-  uint32_t first = 0;
-  uint32_t last = 0;
-  if (!controller->TakeFlashChanges(first, last) || !flashFile) return true;
-  return flashFile->Write(controller->FlashBytes(), first, last);
 }
 
 std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path) {

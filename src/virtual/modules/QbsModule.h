@@ -61,10 +61,6 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
 
  private:
   void FollowStreamFormat();
-  // Brings the controller's flash to the generation the kept state names.
-  void FollowFlash(uint64_t generation);
-  // Writes what the last request changed in flash to the flash file.
-  bool KeepFlash();
 
   ModuleSettings settings;
   std::shared_ptr<DeviceStateStore> store;

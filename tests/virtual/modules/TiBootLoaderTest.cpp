@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/TempDir.h"
 #include "virtual/Board.h"
@@ -378,6 +380,34 @@ TEST(LoaderStateTest, FlashAndTheLoaderSessionOutliveTheBoard) {
   testing::TunnelHost otherHost(*other);
   ASSERT_EQ(otherHost.Read(0x48, 2, 0x3000, 4, version), 0);
   EXPECT_EQ(version, (std::vector<uint8_t>{24, 7, 1, 0}));
+}
+
+TEST(LoaderStateTest, AFlashFileOfAnotherSizeIsReportedAndTheFactoryFlashServes) {
+  TempDir temp;
+  const std::string flashFile = temp.Path() + "/uvc-2b03-0c31-ABC123456-module.flash";
+  std::ofstream(flashFile) << "not a flash image";
+  ::testing::internal::CaptureStderr();
+  auto board = LoadDefaultBoard(BoardOptions{temp.Path()});
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("flash file " + flashFile + " holds 17 bytes, not 131072"),
+            std::string::npos)
+      << messages;
+  auto module = FindQbsModule(*board, "/dev/video2");
+  testing::TunnelHost host(*module);
+  std::vector<uint8_t> version;
+  ASSERT_EQ(host.Read(0x48, 2, 0x3000, 4, version), 0);
+  EXPECT_EQ(version, (std::vector<uint8_t>{24, 7, 1, 1}));
+
+  // The first change of the flash writes the whole of it.
+  LoaderHost loader(*module);
+  ASSERT_EQ(loader.Tunnel().SetByte(12, 1), 0);
+  ASSERT_EQ(loader.Status(Unlock()), 0);
+  ASSERT_EQ(loader.Status(Command(0x23, 0x1FC00, 0x1FFFF)), 0);
+  ASSERT_EQ(std::filesystem::file_size(flashFile), 0x20000u);
+  std::ifstream file(flashFile, std::ios::binary);
+  const std::vector<uint8_t> kept{std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>()};
+  EXPECT_EQ(kept, module->Controller().FlashBytes());
 }
 
 TEST(LoaderStateTest, TheBoardsBusTakesBoardTime) {
