@@ -284,7 +284,7 @@ TEST_F(ModuleStateTest, UnreadableStateStartsFromTheBoardValues) {
   // Replace the saved payload with one the module does not understand.
   DeviceStateStore store(folder, "uvc-2b03-0c31-ABC123456-module");
   ASSERT_TRUE(store.Update([](std::string& payload) {
-    payload = "qbs-module 1\ncontrols zz\n";
+    payload = "qbs-module 2\ncontrols zz\n";
     return true;
   }));
   auto second = LoadDefaultBoard(BoardOptions{folder});
