@@ -20,7 +20,7 @@ using ModuleClock = std::function<std::chrono::nanoseconds()>;
 
 enum class ModuleKind { QBS, QBM };  // QBM: QBS hardware with an IMU
 
-// Fields of the boot-data header kept in the module's flash at 0x4000.
+// Fields of the boot-data header in the factory flash (read at 0x4000).
 struct HeaderSettings {
   int version = 3;      // 3: 125-byte layout; 2: 144-byte layout
   bool erased = false;  // never written: every byte reads 0xFF
