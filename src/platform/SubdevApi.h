@@ -124,7 +124,19 @@ struct SubdevFrameInterval {
   uint32_t reserved[7];
 };
 
+// VIDIOC_SUBDEV_G_SELECTION, _S_SELECTION.
+struct SubdevSelection {
+  uint32_t which;
+  uint32_t pad;
+  uint32_t target;
+  uint32_t flags;
+  v4l2_rect r;
+  uint32_t stream;
+  uint32_t reserved[7];
+};
+
 static_assert(sizeof(SubdevFormat) == sizeof(v4l2_subdev_format));
+static_assert(sizeof(SubdevSelection) == sizeof(v4l2_subdev_selection));
 static_assert(sizeof(SubdevMbusCodeEnum) == sizeof(v4l2_subdev_mbus_code_enum));
 static_assert(sizeof(SubdevFrameSizeEnum) == sizeof(v4l2_subdev_frame_size_enum));
 static_assert(sizeof(SubdevFrameIntervalEnum) == sizeof(v4l2_subdev_frame_interval_enum));

@@ -135,6 +135,7 @@ PadDescription ReadPad(const YAML::Node& node, const std::string& where) {
   if (fields.Has("must-connect") &&
       Boolean(fields.Take("must-connect"), fields.Path("must-connect")))
     pad.flags |= MEDIA_PAD_FL_MUST_CONNECT;
+  if (fields.Has("crop")) pad.crop = Boolean(fields.Take("crop"), fields.Path("crop"));
   if (fields.Has("formats")) {
     const std::vector<YAML::Node> offers =
         Sequence(fields.Take("formats"), fields.Path("formats"), 64, "64 bus codes");

@@ -34,6 +34,9 @@ struct PadDescription {
   uint32_t flags = 0;  // MEDIA_PAD_FL_*
   std::vector<MbusCodeOffer> offers;
   v4l2_mbus_framefmt initial{};  // the format after power-up
+  // The pad crops its frame (a scaler's sink): the crop rectangle lies in
+  // the format's frame and starts as all of it.
+  bool crop = false;
 };
 
 struct RouteDescription {

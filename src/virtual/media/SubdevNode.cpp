@@ -63,9 +63,14 @@ SubdevState SubdevNode::InitialState() const {
 
 void SubdevNode::ResetFormats(const EntityDescription& entity, SubdevState& state) {
   state.formats.clear();
+  state.crops.clear();
   if (!entity.routes) {
-    for (uint32_t pad = 0; pad < entity.pads.size(); ++pad)
-      state.formats[{pad, 0}] = entity.pads[pad].initial;
+    for (uint32_t pad = 0; pad < entity.pads.size(); ++pad) {
+      const v4l2_mbus_framefmt& initial = entity.pads[pad].initial;
+      state.formats[{pad, 0}] = initial;
+      if (entity.pads[pad].crop)
+        state.crops[{pad, 0}] = v4l2_rect{0, 0, initial.width, initial.height};
+    }
     return;
   }
   // A sub-device that routes streams has a format for each end of each
@@ -106,6 +111,10 @@ int SubdevNode::Request(SubdevClient& client, unsigned long request, void* argum
       return EnumSize(client, *static_cast<uapi::SubdevFrameSizeEnum*>(argument));
     case VIDIOC_SUBDEV_ENUM_FRAME_INTERVAL:
       return EnumInterval(client, *static_cast<uapi::SubdevFrameIntervalEnum*>(argument));
+    case VIDIOC_SUBDEV_G_SELECTION:
+      return Selection(client, *static_cast<uapi::SubdevSelection*>(argument), false);
+    case VIDIOC_SUBDEV_S_SELECTION:
+      return Selection(client, *static_cast<uapi::SubdevSelection*>(argument), true);
     case VIDIOC_SUBDEV_G_ROUTING:
       return GetRouting(client, *static_cast<v4l2_subdev_routing*>(argument));
     case VIDIOC_SUBDEV_S_ROUTING:
@@ -205,6 +214,9 @@ int SubdevNode::SetFormat(SubdevClient& client, uapi::SubdevFormat& request) {
   v4l2_mbus_framefmt* format = FormatAt(*state, request.pad, request.stream);
   if (!RoutesStreams()) {
     *format = Adjusted(request.pad, request.format);
+    // A new frame size takes the crop back to the whole frame.
+    if (entity.pads[request.pad].crop)
+      state->crops[{request.pad, 0}] = v4l2_rect{0, 0, format->width, format->height};
     request.format = *format;
     return 0;
   }
@@ -258,6 +270,34 @@ int SubdevNode::EnumInterval(SubdevClient& client, uapi::SubdevFrameIntervalEnum
   if (!sized) return -EINVAL;
   request.interval = offer->intervals[request.index];
   return 0;
+}
+
+int SubdevNode::Selection(SubdevClient& client, uapi::SubdevSelection& request, bool set) {
+  std::memset(request.reserved, 0, sizeof request.reserved);
+  SubdevState* state = Target(client, request.which, request.pad, request.stream);
+  if (!state) return -EINVAL;
+  const auto crop = state->crops.find({request.pad, request.stream});
+  if (crop == state->crops.end()) return -EINVAL;
+  const v4l2_mbus_framefmt& frame = *FormatAt(*state, request.pad, request.stream);
+  switch (request.target) {
+    case V4L2_SEL_TGT_CROP_BOUNDS:
+      if (set) return -EINVAL;
+      request.r = v4l2_rect{0, 0, frame.width, frame.height};
+      return 0;
+    case V4L2_SEL_TGT_CROP:
+      if (set) {
+        // Inside the frame, at least a pixel.
+        v4l2_rect& r = request.r;
+        r.width = std::clamp<uint32_t>(r.width, 1, frame.width);
+        r.height = std::clamp<uint32_t>(r.height, 1, frame.height);
+        r.left = std::clamp<int32_t>(r.left, 0, static_cast<int32_t>(frame.width - r.width));
+        r.top = std::clamp<int32_t>(r.top, 0, static_cast<int32_t>(frame.height - r.height));
+        crop->second = r;
+      }
+      request.r = crop->second;
+      return 0;
+    default: return -EINVAL;
+  }
 }
 
 int SubdevNode::GetRouting(SubdevClient& client, v4l2_subdev_routing& request) {

@@ -22,6 +22,7 @@ namespace ox::virt {
 // The formats and routes of one state (ACTIVE, or a file's TRY).
 struct SubdevState {
   std::map<std::pair<uint32_t, uint32_t>, v4l2_mbus_framefmt> formats;  // by (pad, stream)
+  std::map<std::pair<uint32_t, uint32_t>, v4l2_rect> crops;             // pads that crop
   std::vector<v4l2_subdev_route> routes;
 };
 
@@ -67,6 +68,7 @@ class SubdevNode : public CharDevice {
   int EnumCode(SubdevClient& client, uapi::SubdevMbusCodeEnum& code);
   int EnumSize(SubdevClient& client, uapi::SubdevFrameSizeEnum& size);
   int EnumInterval(SubdevClient& client, uapi::SubdevFrameIntervalEnum& interval);
+  int Selection(SubdevClient& client, uapi::SubdevSelection& selection, bool set);
   int GetRouting(SubdevClient& client, v4l2_subdev_routing& routing);
   int SetRouting(SubdevClient& client, v4l2_subdev_routing& routing);
 
