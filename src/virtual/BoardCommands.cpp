@@ -1,5 +1,8 @@
 #include "virtual/BoardCommands.h"
 
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +15,9 @@ namespace {
 using platform::CommandResult;
 using platform::PathType;
 
-constexpr char kAlwaysSpecial[] = "|&;<>()$`*?[{\n";
+constexpr char kAlwaysSpecial[] = "|&;<>()$`?[{\n";
+// An unquoted '*' while the words are split, before expansion.
+constexpr char kGlobStar = '\x01';
 
 CommandResult Exit(int code, std::string output = {}) {
   CommandResult result;
@@ -91,9 +96,82 @@ CommandResult Cat(VirtualPlatform& board, const std::vector<std::string>& words)
   return Exit(code, std::move(output));
 }
 
-}  // namespace
+// The names that one pattern component matches in `directory`, as the
+// shell's '*' does: any run of characters, no hidden names unless the
+// pattern starts with a dot.
+std::vector<std::string> MatchComponent(VirtualPlatform& board, const std::string& directory,
+                                        const std::string& pattern) {
+  std::string glob;
+  for (char c : pattern) {
+    if (c == kGlobStar) {
+      glob += '*';
+    } else {
+      if (std::strchr("*?[\\", c)) glob += '\\';
+      glob += c;
+    }
+  }
+  std::vector<std::string> names;
+  for (const std::string& name :
+       board.ListDirectory(directory).value_or(std::vector<std::string>{})) {
+    if (fnmatch(glob.c_str(), name.c_str(), FNM_PERIOD) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
-std::optional<std::vector<std::string>> SplitCommand(const std::string& command) {
+// The paths an absolute pattern names, sorted; none when nothing matches.
+std::vector<std::string> ExpandPattern(VirtualPlatform& board, const std::string& pattern) {
+  std::vector<std::string> paths = {""};
+  size_t start = 1;
+  while (start <= pattern.size()) {
+    const size_t slash = std::min(pattern.find('/', start), pattern.size());
+    const std::string component = pattern.substr(start, slash - start);
+    std::vector<std::string> next;
+    for (const std::string& base : paths) {
+      if (component.find(kGlobStar) == std::string::npos) {
+        next.push_back(base + "/" + component);
+        continue;
+      }
+      for (const std::string& name : MatchComponent(board, base.empty() ? "/" : base, component))
+        next.push_back(base + "/" + name);
+    }
+    paths = std::move(next);
+    start = slash + 1;
+  }
+  std::vector<std::string> existing;
+  for (const std::string& path : paths) {
+    if (board.LinkStatus(path).type != PathType::Missing) existing.push_back(path);
+  }
+  return existing;
+}
+
+std::string Literal(std::string word) {
+  std::replace(word.begin(), word.end(), kGlobStar, '*');
+  return word;
+}
+
+// Words with unquoted '*' become the paths they match, as the shell
+// expands them (a pattern that matches nothing stays as written).
+std::vector<std::string> ExpandGlobs(VirtualPlatform& board,
+                                     const std::vector<std::string>& words) {
+  std::vector<std::string> expanded;
+  for (const std::string& word : words) {
+    const std::vector<std::string> paths = word.find(kGlobStar) == std::string::npos
+                                               ? std::vector<std::string>{}
+                                               : ExpandPattern(board, word);
+    if (paths.empty()) {
+      expanded.push_back(Literal(word));
+    } else {
+      expanded.insert(expanded.end(), paths.begin(), paths.end());
+    }
+  }
+  return expanded;
+}
+
+// The words of a simple command; an unquoted '*' in an absolute path is
+// kept as kGlobStar for expansion, anywhere else it is refused (the board
+// has no working directory).
+std::optional<std::vector<std::string>> SplitWords(const std::string& command) {
   std::vector<std::string> words;
   std::string word;
   bool inWord = false;
@@ -123,6 +201,9 @@ std::optional<std::vector<std::string>> SplitCommand(const std::string& command)
     } else if (c == '\\') {
       if (++i >= command.size()) return std::nullopt;
       word += command[i];
+    } else if (c == '*') {
+      if (word.empty() || word.front() != '/') return std::nullopt;
+      word += kGlobStar;
     } else if (std::strchr(kAlwaysSpecial, c) || (wordStart && (c == '#' || c == '~')) ||
                (c == '=' && words.empty())) {
       // Operators, expansions, comments, and an assignment before the command.
@@ -135,10 +216,21 @@ std::optional<std::vector<std::string>> SplitCommand(const std::string& command)
   return words;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> SplitCommand(const std::string& command) {
+  std::optional<std::vector<std::string>> words = SplitWords(command);
+  if (words) {
+    for (std::string& word : *words) word = Literal(word);
+  }
+  return words;
+}
+
 CommandResult RunBoardCommand(VirtualPlatform& board, const std::string& command) {
-  const std::optional<std::vector<std::string>> words = SplitCommand(command);
+  std::optional<std::vector<std::string>> words = SplitWords(command);
   if (!words) return Exit(127);
   if (words->empty()) return Exit(0);
+  words = ExpandGlobs(board, *words);
   const std::string name = CommandName(words->front());
   if (name == "udevadm") return Udevadm(board, *words);
   if (name == "cat") return Cat(board, *words);

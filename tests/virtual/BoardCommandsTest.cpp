@@ -69,6 +69,25 @@ TEST_F(BoardCommandsTest, AnythingElseIsACommandNotFound) {
   }
 }
 
+// The names of the i.MX 6 sensor's sub-device, as its product reader asks
+// for them: a '*' in an absolute path expands to the sorted paths it
+// matches; a pattern that matches nothing stays as written.
+TEST(BoardCommandsGlobTest, StarsInAbsolutePathsExpandAsTheShells) {
+  std::string error;
+  auto board =
+      LoadBoardFile(ORVANESDK_SOURCE_DATA_DIR "/boards/default.yaml", error, BoardOptions{});
+  ASSERT_NE(board, nullptr) << error;
+  const auto names = board->RunCommand("cat /sys/class/video4linux/v4l-subdev*/name");
+  EXPECT_EQ(names.waitStatus, 0);
+  EXPECT_EQ(names.output, "zeps 3-0048\ncsis-32e40000.csi\ncrossbar\nmxc_isi.0\nmxc_isi.1\n");
+  ::testing::internal::CaptureStderr();
+  const auto none = board->RunCommand("cat /sys/class/video4linux/none*/name");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("none*/name"), std::string::npos);
+  EXPECT_EQ(none.waitStatus, 1 << 8);
+  EXPECT_EQ(board->RunCommand("cat '/sys/class/video4linux/v4l-subdev*/name'").waitStatus, 1 << 8)
+      << "a quoted star is a star";
+}
+
 TEST(SplitCommandTest, FollowsTheShellsQuotingRules) {
   using Words = std::vector<std::string>;
   EXPECT_EQ(SplitCommand("  cat   /a\t/b "), (Words{"cat", "/a", "/b"}));
