@@ -259,10 +259,13 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
       const EntityDescription& entity = device.entities[i];
       const std::string number = std::to_string(nodes[i]);
       if (entity.interface == EntityDescription::Interface::Subdevice) {
-        AddVideo4LinuxNode(board, SubdeviceParent(board, entity.name, parent),
-                           "v4l-subdev" + number,
-                           kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {},
-                           std::make_shared<SubdevNode>(entity, kernelVersion));
+        AddVideo4LinuxNode(
+            board, SubdeviceParent(board, entity.name, parent), "v4l-subdev" + number,
+            kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {},
+            std::make_shared<SubdevNode>(entity, kernelVersion,
+                                         std::make_shared<DeviceStateStore>(
+                                             stateFolder, "subdev-" + device.driver + "-" +
+                                                              device.busInfo + "-" + entity.name)));
       } else if (entity.interface == EntityDescription::Interface::Video) {
         const MediaVideoIdentity identity{device.driver, entity.name, device.busInfo,
                                           kernelVersion};

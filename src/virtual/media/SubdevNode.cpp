@@ -41,8 +41,39 @@ bool Contains(const MbusSizeRange& range, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-SubdevNode::SubdevNode(EntityDescription description, uint32_t version)
-    : entity(std::move(description)), kernelVersion(version), active(InitialState()) {}
+SubdevNode::SubdevNode(EntityDescription description, uint32_t version,
+                       std::shared_ptr<DeviceStateStore> stateStore)
+    : entity(std::move(description)),
+      kernelVersion(version),
+      store(std::move(stateStore)),
+      active(InitialState()) {}
+
+SubdevState SubdevNode::LoadActive(const std::string& payload) {
+  if (payload.empty()) return InitialState();
+  std::string reason;
+  std::optional<SubdevState> kept = ReadSubdevStateText(payload, entity, reason);
+  if (kept) return *kept;
+  store->ReportCorrupt(reason);
+  return InitialState();
+}
+
+namespace {
+
+// Requests that change the ACTIVE state: they run on the kept state and
+// keep what they leave, atomically with other processes.
+bool ChangesActive(unsigned long request, const void* argument) {
+  switch (request) {
+    case VIDIOC_SUBDEV_S_FMT:
+      return static_cast<const uapi::SubdevFormat*>(argument)->which != V4L2_SUBDEV_FORMAT_TRY;
+    case VIDIOC_SUBDEV_S_SELECTION:
+      return static_cast<const uapi::SubdevSelection*>(argument)->which != V4L2_SUBDEV_FORMAT_TRY;
+    case VIDIOC_SUBDEV_S_ROUTING:
+      return static_cast<const v4l2_subdev_routing*>(argument)->which != V4L2_SUBDEV_FORMAT_TRY;
+    default: return false;
+  }
+}
+
+}  // namespace
 
 SubdevState SubdevNode::InitialState() const {
   SubdevState state;
@@ -57,29 +88,8 @@ SubdevState SubdevNode::InitialState() const {
       state.routes.push_back(kernel);
     }
   }
-  ResetFormats(entity, state);
+  ResetSubdevFormats(entity, state);
   return state;
-}
-
-void SubdevNode::ResetFormats(const EntityDescription& entity, SubdevState& state) {
-  state.formats.clear();
-  state.crops.clear();
-  if (!entity.routes) {
-    for (uint32_t pad = 0; pad < entity.pads.size(); ++pad) {
-      const v4l2_mbus_framefmt& initial = entity.pads[pad].initial;
-      state.formats[{pad, 0}] = initial;
-      if (entity.pads[pad].crop)
-        state.crops[{pad, 0}] = v4l2_rect{0, 0, initial.width, initial.height};
-    }
-    return;
-  }
-  // A sub-device that routes streams has a format for each end of each
-  // active route, and none elsewhere.
-  for (const v4l2_subdev_route& route : state.routes) {
-    if (!(route.flags & V4L2_SUBDEV_ROUTE_FL_ACTIVE)) continue;
-    state.formats[{route.sink_pad, route.sink_stream}] = entity.pads[route.sink_pad].initial;
-    state.formats[{route.source_pad, route.source_stream}] = entity.pads[route.source_pad].initial;
-  }
 }
 
 int SubdevNode::Open(int, std::unique_ptr<DeviceFile>& file) {
@@ -95,6 +105,22 @@ int SubdevNode::Ioctl(unsigned long request, void* argument) {
 
 int SubdevNode::Request(SubdevClient& client, unsigned long request, void* argument) {
   std::lock_guard lock(mutex);
+  if (!ChangesActive(request, argument)) {
+    active = LoadActive(store->Load());
+    return Answer(client, request, argument);
+  }
+  int result = 0;
+  const bool kept = store->Update([&](std::string& payload) {
+    active = LoadActive(payload);
+    result = Answer(client, request, argument);
+    if (result != 0) return false;
+    payload = SubdevStateText(active);
+    return true;
+  });
+  return kept || result != 0 ? result : -EIO;
+}
+
+int SubdevNode::Answer(SubdevClient& client, unsigned long request, void* argument) {
   switch (request) {
     case VIDIOC_SUBDEV_QUERYCAP: {
       auto& capability = *static_cast<v4l2_subdev_capability*>(argument);
@@ -348,7 +374,7 @@ int SubdevNode::SetRouting(SubdevClient& client, v4l2_subdev_routing& request) {
   if (activeRoutes > kMostActiveRoutes) return -E2BIG;
   SubdevState& state = request.which == V4L2_SUBDEV_FORMAT_TRY ? client.trial : active;
   state.routes = wanted;
-  ResetFormats(entity, state);
+  ResetSubdevFormats(entity, state);
   request.num_routes = static_cast<uint32_t>(state.routes.size());
   if (!state.routes.empty())
     std::memcpy(routes, state.routes.data(), state.routes.size() * sizeof(v4l2_subdev_route));
@@ -357,12 +383,14 @@ int SubdevNode::SetRouting(SubdevClient& client, v4l2_subdev_routing& request) {
 
 v4l2_mbus_framefmt SubdevNode::ActiveFormat(uint32_t pad, uint32_t stream) {
   std::lock_guard lock(mutex);
+  active = LoadActive(store->Load());
   const v4l2_mbus_framefmt* format = FormatAt(active, pad, stream);
   return format ? *format : v4l2_mbus_framefmt{};
 }
 
 std::vector<v4l2_subdev_route> SubdevNode::ActiveRoutes() {
   std::lock_guard lock(mutex);
+  active = LoadActive(store->Load());
   return active.routes;
 }
 

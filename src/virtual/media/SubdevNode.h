@@ -15,16 +15,11 @@
 
 #include "platform/SubdevApi.h"
 #include "virtual/CharDevice.h"
+#include "virtual/DeviceStateStore.h"
 #include "virtual/media/MediaGraphDescription.h"
+#include "virtual/media/SubdevState.h"
 
 namespace ox::virt {
-
-// The formats and routes of one state (ACTIVE, or a file's TRY).
-struct SubdevState {
-  std::map<std::pair<uint32_t, uint32_t>, v4l2_mbus_framefmt> formats;  // by (pad, stream)
-  std::map<std::pair<uint32_t, uint32_t>, v4l2_rect> crops;             // pads that crop
-  std::vector<v4l2_subdev_route> routes;
-};
 
 // What one open file adds: its TRY state and the capabilities it declared.
 struct SubdevClient {
@@ -35,8 +30,11 @@ struct SubdevClient {
 class SubdevNode : public CharDevice {
  public:
   // `entity` gives the pads, what they offer and their formats after
-  // power-up; `kernelVersion` is reported by VIDIOC_SUBDEV_QUERYCAP.
-  SubdevNode(EntityDescription entity, uint32_t kernelVersion);
+  // power-up; `kernelVersion` is reported by VIDIOC_SUBDEV_QUERYCAP. The
+  // ACTIVE state lives in `store`, so that what one process sets, the
+  // next finds.
+  SubdevNode(EntityDescription entity, uint32_t kernelVersion,
+             std::shared_ptr<DeviceStateStore> store);
 
   int Open(int flags, std::unique_ptr<DeviceFile>& file) override;
   // A request on a file opened for it alone.
@@ -61,7 +59,10 @@ class SubdevNode : public CharDevice {
   v4l2_mbus_framefmt* FormatAt(SubdevState& state, uint32_t pad, uint32_t stream);
   const MbusCodeOffer* Offer(uint32_t pad, uint32_t code) const;
   v4l2_mbus_framefmt Adjusted(uint32_t pad, const v4l2_mbus_framefmt& requested) const;
-  static void ResetFormats(const EntityDescription& entity, SubdevState& state);
+  // Answers a request with `active` as loaded.
+  int Answer(SubdevClient& client, unsigned long request, void* argument);
+  // The kept ACTIVE state (the power-up state when none is kept).
+  SubdevState LoadActive(const std::string& payload);
 
   int GetFormat(SubdevClient& client, uapi::SubdevFormat& format);
   int SetFormat(SubdevClient& client, uapi::SubdevFormat& format);
@@ -74,6 +75,7 @@ class SubdevNode : public CharDevice {
 
   EntityDescription entity;
   uint32_t kernelVersion = 0;
+  std::shared_ptr<DeviceStateStore> store;
   std::mutex mutex;
   SubdevState active;
 };

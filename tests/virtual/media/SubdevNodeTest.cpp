@@ -5,7 +5,12 @@
 
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/SubdevApi.h"
+#include "support/TempDir.h"
+#include "virtual/DeviceStateStore.h"
 #include "virtual/media/MediaTestBoard.h"
 
 namespace ox::virt {
@@ -278,6 +283,54 @@ TEST(SubdevNodeTest, ASinkFormatFlowsThroughItsRoute) {
   EXPECT_EQ(source.format.code, uint32_t{MEDIA_BUS_FMT_SRGGB10_1X10});
   EXPECT_EQ(source.format.width, 1280u);
   EXPECT_EQ(source.format.height, 720u);
+}
+
+// What one process sets in ACTIVE, the next finds; TRY stays with its file.
+// A kept state that does not fit the sub-device is reported and the
+// device starts from its power-up state.
+TEST(SubdevNodeTest, TheActiveStateIsKeptInTheStateFolder) {
+  TempDir state;
+  {
+    MediaBoard media(kMediaTestBoard, state.Path());
+    const int sensor = media.Open(kSensor);
+    auto active = Format(V4L2_SUBDEV_FORMAT_ACTIVE, 0, MEDIA_BUS_FMT_UYVY8_1X16, 640, 480);
+    ASSERT_EQ(media.Request(sensor, VIDIOC_SUBDEV_S_FMT, active), 0);
+    auto tried = Format(V4L2_SUBDEV_FORMAT_TRY, 0, MEDIA_BUS_FMT_SRGGB10_1X10, 1920, 1080);
+    ASSERT_EQ(media.Request(sensor, VIDIOC_SUBDEV_S_FMT, tried), 0);
+    const int bridge = media.Open(kBridge);
+    std::vector<v4l2_subdev_route> routes = {Route(0, 0, 2, 0)};
+    v4l2_subdev_routing routing{};
+    routing.which = V4L2_SUBDEV_FORMAT_ACTIVE;
+    routing.num_routes = routing.len_routes = 1;
+    routing.routes = reinterpret_cast<uintptr_t>(routes.data());
+    ASSERT_EQ(media.Request(bridge, VIDIOC_SUBDEV_S_ROUTING, routing), 0);
+  }
+  {
+    MediaBoard next(kMediaTestBoard, state.Path());
+    const int sensor = next.Open(kSensor);
+    auto read = Format(V4L2_SUBDEV_FORMAT_ACTIVE, 0);
+    ASSERT_EQ(next.Request(sensor, VIDIOC_SUBDEV_G_FMT, read), 0);
+    EXPECT_EQ(read.format.width, 640u);
+    EXPECT_EQ(read.format.code, uint32_t{MEDIA_BUS_FMT_UYVY8_1X16});
+    const int bridge = next.Open(kBridge);
+    auto moved = Format(V4L2_SUBDEV_FORMAT_ACTIVE, 2);
+    EXPECT_EQ(next.Request(bridge, VIDIOC_SUBDEV_G_FMT, moved), 0) << "the route to pad 2 is kept";
+  }
+  // A kept format on a pad the sensor does not have.
+  for (const auto& entry : std::filesystem::directory_iterator(state.Path())) {
+    if (entry.path().string().find("sensor") == std::string::npos ||
+        entry.path().extension() != ".state")
+      continue;
+    std::ofstream(entry.path()) << StateFileBytes("format 5 0 0x200f 640 480 1 8 0 0 0\n");
+  }
+  MediaBoard corrupt(kMediaTestBoard, state.Path());
+  const int sensor = corrupt.Open(kSensor);
+  auto read = Format(V4L2_SUBDEV_FORMAT_ACTIVE, 0);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(corrupt.Request(sensor, VIDIOC_SUBDEV_G_FMT, read), 0);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("does not fit the sub-device"), std::string::npos) << report;
+  EXPECT_EQ(read.format.width, 1920u);
 }
 
 }  // namespace
