@@ -7,6 +7,9 @@
 #include "virtual/DeviceStateStore.h"
 #include "virtual/StandardControls.h"
 #include "virtual/UvcControls.h"
+#include "virtual/media/MediaControllerNode.h"
+#include "virtual/media/SubdevNode.h"
+#include "virtual/media/SubdevState.h"
 #include "virtual/modules/ModuleState.h"
 #include "virtual/modules/QbsModule.h"
 
@@ -78,6 +81,62 @@ void ReadModuleState(const std::string& payload) {
                                    reason));
 }
 
+// A routing sub-device with a cropping sink, as a kept ACTIVE state must fit.
+ox::virt::EntityDescription CroppingRouter() {
+  ox::virt::EntityDescription entity;
+  entity.name = "fuzz";
+  ox::virt::PadDescription sink;
+  sink.flags = MEDIA_PAD_FL_SINK;
+  sink.crop = true;
+  sink.initial.width = 640;
+  sink.initial.height = 480;
+  ox::virt::PadDescription source;
+  source.flags = MEDIA_PAD_FL_SOURCE;
+  entity.pads = {sink, source, source};
+  entity.routes = std::vector<ox::virt::RouteDescription>{{0, 0, 1, 0, true}};
+  return entity;
+}
+
+void ReadSubdevState(const std::string& payload) {
+  const ox::virt::EntityDescription entity = CroppingRouter();
+  std::string reason;
+  const auto state = ox::virt::ReadSubdevStateText(payload, entity, reason);
+  if (state) {
+    const auto again =
+        ox::virt::ReadSubdevStateText(ox::virt::SubdevStateText(*state), entity, reason);
+    Require(again && ox::virt::SubdevStateText(*again) == ox::virt::SubdevStateText(*state));
+  } else {
+    Require(!reason.empty());
+  }
+  auto node = std::make_shared<ox::virt::SubdevNode>(entity, 0, StoreHolding(payload));
+  ox::uapi::SubdevSelection crop{};
+  crop.which = V4L2_SUBDEV_FORMAT_ACTIVE;
+  crop.target = V4L2_SEL_TGT_CROP;
+  const int result = node->Ioctl(VIDIOC_SUBDEV_G_SELECTION, &crop);
+  Require(result == 0 || result == -EINVAL);
+}
+
+// Kept link flags never change what a link is, only whether it is enabled.
+void ReadLinkState(const std::string& payload) {
+  ox::virt::MediaTopology topology;
+  topology.entities = {media_v2_entity{1, "a", 0, 0, {}}, media_v2_entity{3, "b", 0, 0, {}}};
+  topology.pads = {media_v2_pad{0x01000002, 1, MEDIA_PAD_FL_SOURCE, 0, {}},
+                   media_v2_pad{0x01000004, 3, MEDIA_PAD_FL_SINK, 0, {}}};
+  const uint32_t boardFlags[] = {MEDIA_LNK_FL_ENABLED,
+                                 MEDIA_LNK_FL_ENABLED | MEDIA_LNK_FL_IMMUTABLE};
+  for (uint32_t i = 0; i < 2; ++i) {
+    topology.links.push_back(
+        media_v2_link{0x02000005 + 2 * i, 0x01000002, 0x01000004, boardFlags[i], {}});
+    topology.dataLinks.push_back({i, 1, 0, 3, 0});
+  }
+  ox::virt::MediaControllerNode node(media_device_info{}, topology, 0, StoreHolding(payload));
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t flags = node.LinkFlags(topology.links[i].id);
+    Require((flags & ~MEDIA_LNK_FL_ENABLED) == (boardFlags[i] & ~MEDIA_LNK_FL_ENABLED));
+    Require(!(boardFlags[i] & MEDIA_LNK_FL_IMMUTABLE) || flags == boardFlags[i]);
+  }
+}
+
 }  // namespace
 
 void LoadBoard(ox::ByteSpan bytes) {
@@ -103,6 +162,8 @@ void ReadStateFile(ox::ByteSpan bytes) {
   }
   ReadControlState(payload);
   ReadModuleState(payload);
+  ReadSubdevState(payload);
+  ReadLinkState(payload);
 }
 
 }  // namespace fuzz
