@@ -186,6 +186,28 @@ TEST(MediaControllerNodeTest, LinkFlagsAreKeptInTheStateFolder) {
   EXPECT_EQ(disabled, 2);  // the one set up by the first process, and bridge:2 -> capture
 }
 
+// An entity can have an interface of another kind (no node of its own),
+// or none at all.
+TEST(MediaControllerNodeTest, InterfacesOfOtherKindsHaveNoNode) {
+  MediaBoard media(R"(
+media-devices:
+  - driver: d
+    model: m
+    entities:
+      - {name: touch, interface: 0x205}
+      - {name: bare, interface: none}
+)");
+  const int fd = media.Open("/dev/media0");
+  ASSERT_GE(fd, 0);
+  const Topology topology = ReadTopology(media, fd);
+  ASSERT_EQ(topology.interfaces.size(), 1u);
+  EXPECT_EQ(topology.interfaces[0].intf_type, 0x205u);
+  EXPECT_EQ(topology.interfaces[0].devnode.major, 0u);
+  ASSERT_EQ(topology.links.size(), 1u);
+  EXPECT_EQ(topology.links[0].sink_id, topology.entities[0].id);
+  EXPECT_EQ(media.Board().ListDirectory("/sys/class/video4linux"), std::vector<std::string>{});
+}
+
 TEST(MediaControllerNodeTest, NodesHaveTheirSysfsNames) {
   MediaBoard media;
   const std::pair<const char*, const char*> names[] = {
