@@ -228,4 +228,54 @@ int UvcControls::Set(v4l2_control& control) {
   return saved ? result : -EIO;
 }
 
+int UvcControls::QueryExtended(v4l2_query_ext_ctrl& query) {
+  v4l2_queryctrl basic{};
+  basic.id = query.id;
+  if (const int error = Query(basic)) return error;
+  std::memset(&query, 0, sizeof query);
+  query.id = basic.id;
+  query.type = basic.type;
+  std::memcpy(query.name, basic.name, sizeof query.name);
+  query.minimum = basic.minimum;
+  query.maximum = basic.maximum;
+  query.step = static_cast<uint32_t>(basic.step);
+  query.default_value = basic.default_value;
+  query.flags = basic.flags;
+  query.elem_size = sizeof(int32_t);
+  query.elems = 1;
+  return 0;
+}
+
+int UvcControls::GetExtended(v4l2_ext_controls& controls) {
+  // The video core: the array is copied in first, then its class checked.
+  if (controls.count > V4L2_CID_MAX_CTRLS) return -EINVAL;
+  if (controls.count > 0 && !controls.controls) return -EFAULT;
+  controls.error_idx = controls.count;
+  controls.reserved[0] = 0;
+  for (uint32_t i = 0; i < controls.count; ++i) controls.controls[i].reserved2[0] = 0;
+  switch (controls.which) {
+    case V4L2_CTRL_WHICH_CUR_VAL:
+    case V4L2_CTRL_WHICH_DEF_VAL: break;
+    case V4L2_CTRL_WHICH_REQUEST_VAL: return -EINVAL;  // uvcvideo has no requests
+    default:
+      for (uint32_t i = 0; i < controls.count; ++i) {
+        if (V4L2_CTRL_ID2WHICH(controls.controls[i].id) != controls.which) return -EINVAL;
+      }
+  }
+  // The driver: every control must be readable before any is read.
+  for (uint32_t i = 0; i < controls.count; ++i) {
+    const ControlDefinition* definition = nullptr;
+    if (const int error = Access(controls.controls[i].id, false, definition)) return error;
+  }
+  const std::map<uint32_t, int32_t> values = Values();
+  for (uint32_t i = 0; i < controls.count; ++i) {
+    v4l2_ext_control& control = controls.controls[i];
+    const ControlDefinition* definition = Find(control.id);
+    control.value = controls.which == V4L2_CTRL_WHICH_DEF_VAL ? definition->defaultValue
+                                                              : values.at(definition->id);
+  }
+  controls.error_idx = 0;
+  return 0;
+}
+
 }  // namespace ox::virt

@@ -48,6 +48,14 @@ class UvcControls {
   int QueryMenu(v4l2_querymenu& menu);
   int Get(v4l2_control& control);
   int Set(v4l2_control& control);
+  // VIDIOC_QUERY_EXT_CTRL: the VIDIOC_QUERYCTRL answer in the extended
+  // record, as uvcvideo fills it (one 32-bit element, no dimensions).
+  int QueryExtended(v4l2_query_ext_ctrl& query);
+  // VIDIOC_G_EXT_CTRLS with the video core's checks before the driver's:
+  // the current or default values; a class in `which` holds only its own
+  // controls. Every id is checked before any is read (error_idx = count
+  // when one is refused); a read that fails sets error_idx to its index.
+  int GetExtended(v4l2_ext_controls& controls);
 
   const std::vector<ControlDefinition>& Definitions() const { return definitions; }
 

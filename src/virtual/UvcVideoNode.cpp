@@ -131,6 +131,10 @@ int UvcCaptureNode::Request(const void* file, unsigned long request, void* argum
     case VIDIOC_QUERYMENU: return controls->QueryMenu(*static_cast<v4l2_querymenu*>(argument));
     case VIDIOC_G_CTRL: return controls->Get(*static_cast<v4l2_control*>(argument));
     case VIDIOC_S_CTRL: return controls->Set(*static_cast<v4l2_control*>(argument));
+    case VIDIOC_QUERY_EXT_CTRL:
+      return controls->QueryExtended(*static_cast<v4l2_query_ext_ctrl*>(argument));
+    case VIDIOC_G_EXT_CTRLS:
+      return controls->GetExtended(*static_cast<v4l2_ext_controls*>(argument));
     case UVCIOC_CTRL_QUERY:
       if (!extensionUnit) return -ENOENT;
       return extensionUnit->Query(*static_cast<uvc_xu_control_query*>(argument));

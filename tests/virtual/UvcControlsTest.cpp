@@ -196,6 +196,129 @@ TEST_F(UvcControlsTest, QueryReportsRangesFlagsAndMenus) {
   EXPECT_EQ(entries, (std::vector<std::string>{"Manual Mode", "Aperture Priority Mode"}));
 }
 
+TEST_F(UvcControlsTest, ExtendedQueryWalksTheSameControlsWithOneElementEach) {
+  std::vector<std::string> basicNames, extendedNames;
+  v4l2_queryctrl basic{};
+  basic.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+  while (Query(basic) == 0) {
+    basicNames.push_back(reinterpret_cast<char*>(basic.name));
+    basic.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+  }
+  v4l2_query_ext_ctrl query{};
+  query.id = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+  while (board->Ioctl(fd, VIDIOC_QUERY_EXT_CTRL, &query) == 0) {
+    extendedNames.push_back(query.name);
+    if (query.type != V4L2_CTRL_TYPE_CTRL_CLASS) {
+      EXPECT_EQ(query.elem_size, 4u) << query.name;
+      EXPECT_EQ(query.elems, 1u) << query.name;
+      EXPECT_EQ(query.nr_of_dims, 0u) << query.name;
+    }
+    query.id |= V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+  }
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(extendedNames, basicNames);
+
+  // A negative minimum stays negative in the 64-bit field.
+  query = v4l2_query_ext_ctrl{};
+  query.id = V4L2_CID_BRIGHTNESS;
+  ASSERT_EQ(board->Ioctl(fd, VIDIOC_QUERY_EXT_CTRL, &query), 0);
+  EXPECT_EQ(query.minimum, -64);
+  EXPECT_EQ(query.maximum, 64);
+  query.id = V4L2_CID_GAIN;
+  ASSERT_EQ(board->Ioctl(fd, VIDIOC_QUERY_EXT_CTRL, &query), 0);
+  EXPECT_TRUE(query.flags & V4L2_CTRL_FLAG_READ_ONLY);
+  query.id = V4L2_CID_HUE;
+  errno = 0;
+  EXPECT_NE(board->Ioctl(fd, VIDIOC_QUERY_EXT_CTRL, &query), 0);
+  EXPECT_EQ(errno, EINVAL);
+}
+
+struct ExtendedGetCase {
+  const char* what;
+  uint32_t which;
+  std::vector<uint32_t> ids;
+  int error;                    // errno of VIDIOC_G_EXT_CTRLS
+  uint32_t errorIndex;          // error_idx afterwards
+  std::vector<int32_t> values;  // read, when there is no error
+};
+
+TEST_F(UvcControlsTest, ExtendedGetChecksEveryIdBeforeReadingAny) {
+  int32_t brightness = 12;
+  ASSERT_EQ(Set(V4L2_CID_BRIGHTNESS, brightness), 0);
+  const uint32_t user = V4L2_CTRL_CLASS_USER;
+  const ExtendedGetCase cases[] = {
+      {"current values across classes",
+       V4L2_CTRL_WHICH_CUR_VAL,
+       {V4L2_CID_BRIGHTNESS, V4L2_CID_EXPOSURE_AUTO},
+       0,
+       0,
+       {12, V4L2_EXPOSURE_APERTURE_PRIORITY}},
+      {"default values",
+       V4L2_CTRL_WHICH_DEF_VAL,
+       {V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST},
+       0,
+       0,
+       {0, 50}},
+      {"one class", user, {V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST}, 0, 0, {12, 50}},
+      {"a control outside the class",
+       user,
+       {V4L2_CID_BRIGHTNESS, V4L2_CID_EXPOSURE_AUTO},
+       EINVAL,
+       2,
+       {}},
+      {"requests are not supported",
+       V4L2_CTRL_WHICH_REQUEST_VAL,
+       {V4L2_CID_BRIGHTNESS},
+       EINVAL,
+       1,
+       {}},
+      {"unknown control second",
+       V4L2_CTRL_WHICH_CUR_VAL,
+       {V4L2_CID_BRIGHTNESS, V4L2_CID_HUE},
+       EINVAL,
+       2,
+       {}},
+      {"write-only control", V4L2_CTRL_WHICH_CUR_VAL, {V4L2_CID_SHARPNESS}, EACCES, 1, {}},
+      {"class id", V4L2_CTRL_WHICH_CUR_VAL, {V4L2_CID_USER_CLASS}, EACCES, 1, {}},
+      {"no controls", V4L2_CTRL_WHICH_CUR_VAL, {}, 0, 0, {}},
+  };
+  for (const ExtendedGetCase& c : cases) {
+    std::vector<v4l2_ext_control> array(c.ids.size());
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      array[i].id = c.ids[i];
+      array[i].value = -999;
+    }
+    v4l2_ext_controls controls{};
+    controls.which = c.which;
+    controls.count = static_cast<uint32_t>(array.size());
+    controls.controls = array.empty() ? nullptr : array.data();
+    errno = 0;
+    const int error = board->Ioctl(fd, VIDIOC_G_EXT_CTRLS, &controls) == 0 ? 0 : errno;
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(controls.error_idx, c.errorIndex) << c.what;
+    std::vector<int32_t> values;
+    for (const v4l2_ext_control& control : array) values.push_back(control.value);
+    if (c.error == 0) {
+      EXPECT_EQ(values, c.values) << c.what;
+    } else {
+      EXPECT_EQ(values, std::vector<int32_t>(array.size(), -999)) << c.what << ": nothing read";
+    }
+  }
+
+  v4l2_ext_controls missingArray{};
+  missingArray.count = 1;
+  errno = 0;
+  EXPECT_NE(board->Ioctl(fd, VIDIOC_G_EXT_CTRLS, &missingArray), 0);
+  EXPECT_EQ(errno, EFAULT);
+  std::vector<v4l2_ext_control> huge(V4L2_CID_MAX_CTRLS + 1);
+  v4l2_ext_controls tooMany{};
+  tooMany.count = static_cast<uint32_t>(huge.size());
+  tooMany.controls = huge.data();
+  errno = 0;
+  EXPECT_NE(board->Ioctl(fd, VIDIOC_G_EXT_CTRLS, &tooMany), 0);
+  EXPECT_EQ(errno, EINVAL);
+}
+
 TEST_F(UvcControlsTest, ValuesLiveAsLongAsTheDeviceAcrossDescriptors) {
   int32_t value = -20;
   ASSERT_EQ(Set(V4L2_CID_BRIGHTNESS, value), 0);
