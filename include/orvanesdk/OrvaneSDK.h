@@ -2,6 +2,7 @@
 #pragma once
 
 #include <orvanesdk/OxApi.h>
+#include <orvanesdk/OxDriverControls.h>
 #include <orvanesdk/OxHeaders.h>
 #include <orvanesdk/OxMaker.h>
 #include <orvanesdk/OxMakerTypes.h>
