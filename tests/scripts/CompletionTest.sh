@@ -71,6 +71,11 @@ refuse "oxcam --virtual list " 0
 expect "oxcam --virtual get 0 " brightness contrast exposure
 expect "oxcam --virtual set 1 isp-" isp-brightness isp-gamma
 refuse "oxcam --virtual get 0 " isp-brightness
+# The driver's own list after the properties is not taken for properties.
+refuse "oxcam --virtual get 0 " Driver User power_line_frequency
+# After a property=value pair of set comes the next property; not after a value.
+expect "oxcam --virtual set 0 brightness=10 " contrast exposure
+refuse "oxcam --virtual set 0 brightness 10 " contrast
 expect "oxcam --virtual capture 1 --" --count --output
 expect "oxcam --virtual i2c " read write ap1302-read ap1302-write
 expect "oxcam --virtual i2c read " 1 /dev/video2

@@ -1,37 +1,21 @@
 // controls, get, set, defaults: the standard UVC controls of every USB
 // camera and the ISP properties of the maker's cameras.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
+#include "DriverControlList.h"
 #include "IspProperties.h"
 #include "Items.h"
 #include "Names.h"
 #include "Output.h"
+#include "SetCommand.h"
 
 namespace oxcam {
 namespace {
-
-[[noreturn]] void UnknownProperty(const std::string& name) {
-  std::string known;
-  for (const auto& entry : kUvcProperties)
-    known += std::string(known.empty() ? "" : ", ") + entry.name;
-  throw CommandError{kFailure, "unknown property '" + name + "' (one of: " + known +
-                                   "; on the maker's cameras also isp-brightness, isp-gamma ... "
-                                   "as 'oxcam controls' lists them)"};
-}
-
-const UvcPropertyName* FindUvcProperty(const std::string& name) {
-  for (const auto& entry : kUvcProperties) {
-    if (name == entry.name) return &entry;
-  }
-  return nullptr;
-}
 
 struct UvcReading {
   const UvcPropertyName* property;
@@ -91,8 +75,21 @@ void IspNumber(JsonDocument::Writer& writer, const char* key, const IspPropertyN
   WriteValue(writer, IspJsonValue(property, value));
 }
 
+// The driver's whole control list; none when the driver cannot be asked,
+// which is said on standard error since the rest of the listing stands.
+std::optional<std::vector<OxDriverControl>> ReadDriverControls(const OpenCamera& camera) {
+  std::vector<OxDriverControl> controls;
+  if (OxGetDriverControls(camera.handle(), controls) != 0) {
+    std::fprintf(stderr, "oxcam: warning: cannot list the driver's controls of %s\n",
+                 camera.path().c_str());
+    return std::nullopt;
+  }
+  return controls;
+}
+
 void PrintControlsJson(const std::string& path, const std::vector<UvcReading>& uvc,
-                       const std::vector<IspReading>& isp) {
+                       const std::vector<IspReading>& isp,
+                       const std::optional<std::vector<OxDriverControl>>& driver) {
   JsonDocument json;
   Field(*json, "path", path);
   json->Key("controls");
@@ -128,12 +125,28 @@ void PrintControlsJson(const std::string& path, const std::vector<UvcReading>& u
     }
     json->Key("auto");
     r.readable ? json->Bool(r.automatic != 0) : json->Null();
+    json->Key("menu");
+    json->StartArray();
+    for (const IspMenuItem& item : IspMenu(*r.property)) {
+      json->StartObject();
+      Field(*json, "index", long{item.value});
+      Field(*json, "name", std::string(item.name));
+      json->EndObject();
+    }
+    json->EndArray();
     json->EndObject();
   }
   json->EndArray();
+  if (driver) {
+    WriteDriverControls(*json, *driver);
+  } else {
+    json->Key("driver_controls");
+    json->Null();
+  }
 }
 
-void PrintControlsText(const std::vector<UvcReading>& uvc, const std::vector<IspReading>& isp) {
+void PrintControlsText(const std::vector<UvcReading>& uvc, const std::vector<IspReading>& isp,
+                       const std::optional<std::vector<OxDriverControl>>& driver) {
   const char* row = "%-30s %9s %9s %6s %9s %9s  %s\n";
   Print(row, "PROPERTY", "MIN", "MAX", "STEP", "DEFAULT", "VALUE", "AUTO");
   for (const UvcReading& r : uvc) {
@@ -147,11 +160,20 @@ void PrintControlsText(const std::vector<UvcReading>& uvc, const std::vector<Isp
   }
   for (const IspReading& r : isp) {
     const IspPropertyName& p = *r.property;
-    const std::string value = r.readable ? FormatIspValue(p, r.value) : "-";
-    const char* autoText = !r.readable ? "-" : r.automatic ? "on" : "off";
+    const std::string value = r.readable ? IspValueText(p, r.value) : "-";
+    std::string autoText = !r.readable ? "-" : r.automatic ? "on" : "off";
+    // A mode property names its values after the AUTO column.
+    std::string names;
+    for (const IspMenuItem& item : IspMenu(p))
+      names += (names.empty() ? "" : " ") + std::to_string(item.value) + "=" + item.name;
+    if (!names.empty()) autoText += std::string(5 - autoText.size(), ' ') + names;
     Print(row, p.name, FormatIspValue(p, r.min).c_str(), FormatIspValue(p, r.max).c_str(),
           FormatIspValue(p, r.step).c_str(), FormatIspValue(p, r.def).c_str(), value.c_str(),
-          autoText);
+          autoText.c_str());
+  }
+  if (driver && !driver->empty()) {
+    Print("\nDriver controls:\n");
+    PrintDriverControls(*driver);
   }
 }
 
@@ -159,20 +181,19 @@ void Controls(const std::string& selector) {
   const OpenCamera camera(selector);
   const std::vector<UvcReading> uvc = ReadUvcControls(camera);
   const std::vector<IspReading> isp = ReadIspProperties(camera);
+  const std::optional<std::vector<OxDriverControl>> driver = ReadDriverControls(camera);
   if (JsonOutput()) {
-    PrintControlsJson(camera.path(), uvc, isp);
+    PrintControlsJson(camera.path(), uvc, isp, driver);
   } else {
-    PrintControlsText(uvc, isp);
+    PrintControlsText(uvc, isp, driver);
   }
-  if (uvc.empty() && isp.empty()) {
+  if (uvc.empty() && isp.empty() && (!driver || driver->empty())) {
     throw CommandError{kNothingToDo, camera.path() + " has no controls"};
   }
 }
 
 void Get(const std::string& selector, const std::string& name) {
-  const UvcPropertyName* uvc = FindUvcProperty(name);
-  const IspPropertyName* isp = FindIspProperty(name);
-  if (!uvc && !isp) UnknownProperty(name);
+  const auto [uvc, isp] = FindProperty(name);
   const OpenCamera camera(selector);
   if (uvc) {
     long value = 0;
@@ -193,102 +214,8 @@ void Get(const std::string& selector, const std::string& name) {
   if (OxGetISPImageProcessing(camera.handle(), isp->property, value, automatic) != 0) {
     throw CommandError{kFailure, "cannot read " + name + " of " + camera.path()};
   }
-  PrintReading(camera.path(), name, IspJsonValue(*isp, value), FormatIspValue(*isp, value),
+  PrintReading(camera.path(), name, IspJsonValue(*isp, value), IspValueText(*isp, value),
                automatic ? " (auto)" : "", automatic != 0);
-}
-
-struct SetArguments {
-  std::string camera;
-  std::string property;
-  std::string value;
-  bool automatic = false;
-};
-
-// A driver takes any value and stores the nearest one it can (clamped to
-// the control's range, rounded to its step): the value is read back and a
-// difference is pointed out, since the set itself succeeded.
-void WarnIfAdjusted(const OpenCamera& camera, const UvcPropertyName& property, long requested) {
-  long stored = 0;
-  int flag = 0;
-  if (OxGetUVCImageProcessing(camera.handle(), property.property, stored, flag) != 0 ||
-      stored == requested) {
-    return;
-  }
-  std::string range;
-  long min = 0, max = 0, step = 0, def = 0;
-  if (OxGetUVCImageProcessingRange(camera.handle(), property.property, min, max, step, def) == 0) {
-    range = " (range " + std::to_string(min) + " to " + std::to_string(max) + ", step " +
-            std::to_string(step) + ")";
-  }
-  std::fprintf(stderr, "oxcam: warning: %s of %s is %ld, not %ld: the camera adjusted it%s\n",
-               property.name, camera.path().c_str(), stored, requested, range.c_str());
-}
-
-void SetUvc(const OpenCamera& camera, const UvcPropertyName& property,
-            const SetArguments& arguments) {
-  if (arguments.automatic && !property.hasAutoMode) {
-    throw CommandError{kFailure, arguments.property + " has no automatic mode"};
-  }
-  long value = 0;
-  if (!arguments.value.empty()) {
-    try {
-      size_t used = 0;
-      value = std::stol(arguments.value, &used, 0);
-      if (used != arguments.value.size()) throw std::invalid_argument("trailing text");
-    } catch (const std::out_of_range&) {
-      value = std::numeric_limits<long>::max();  // refused below
-    } catch (const std::exception&) {
-      throw CommandError{kFailure, "not a whole number: " + arguments.value};
-    }
-    // A V4L2 control holds 32 bits; a wider value would reach the camera cut.
-    if (value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
-      throw CommandError{kFailure, arguments.value + " is outside what " + arguments.property +
-                                       " can hold (a 32-bit control: " +
-                                       std::to_string(std::numeric_limits<int32_t>::min()) +
-                                       " to " +
-                                       std::to_string(std::numeric_limits<int32_t>::max()) + ")"};
-    }
-  }
-  errno = 0;
-  if (OxSetUVCImageProcessing(camera.handle(), property.property, value,
-                              arguments.automatic ? 1 : 0) != 0) {
-    // The driver's own reason, which the library logs only at debug level.
-    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
-    throw CommandError{kFailure,
-                       "cannot set " + arguments.property + " of " + camera.path() + reason};
-  }
-  if (!arguments.automatic) WarnIfAdjusted(camera, property, value);
-}
-
-void SetIsp(const OpenCamera& camera, const IspPropertyName& property,
-            const SetArguments& arguments) {
-  if (arguments.automatic) {
-    throw CommandError{kFailure,
-                       "ISP properties have no --auto; set isp-exposure-mode or "
-                       "isp-white-balance-mode instead"};
-  }
-  int value = 0;
-  if (!ParseIspValue(property, arguments.value, value)) {
-    throw CommandError{kFailure, "not a number: " + arguments.value};
-  }
-  RequireMakerFunctions(camera);
-  if (OxSetISPImageProcessing(camera.handle(), property.property, value) != 0) {
-    throw CommandError{kFailure, "cannot set " + arguments.property + " of " + camera.path() +
-                                     " (see 'oxcam controls' for its range)"};
-  }
-}
-
-void Set(const SetArguments& arguments) {
-  const UvcPropertyName* uvc = FindUvcProperty(arguments.property);
-  const IspPropertyName* isp = FindIspProperty(arguments.property);
-  if (!uvc && !isp) UnknownProperty(arguments.property);
-  if (!arguments.automatic && arguments.value.empty()) {
-    throw CommandError{kFailure, "give a value for " + arguments.property +
-                                     (uvc && uvc->hasAutoMode ? ", or --auto" : "")};
-  }
-  const OpenCamera camera(arguments.camera);
-  uvc ? SetUvc(camera, *uvc, arguments) : SetIsp(camera, *isp, arguments);
 }
 
 void Defaults(const std::string& selector) {
@@ -304,8 +231,8 @@ void Defaults(const std::string& selector) {
 }  // namespace
 
 void AddControlCommands(CLI::App& app) {
-  auto* controls =
-      app.add_subcommand("controls", "Show every UVC control and ISP property of a camera");
+  auto* controls = app.add_subcommand(
+      "controls", "Show every control of a camera: UVC, ISP and the driver's own");
   controls->callback([camera = AddCameraArgument(*controls)] { Controls(*camera); });
 
   auto* get = app.add_subcommand("get", "Read one UVC control or ISP property");
@@ -315,17 +242,7 @@ void AddControlCommands(CLI::App& app) {
       ->required();
   get->callback([getCamera, getProperty] { Get(*getCamera, *getProperty); });
 
-  auto* set = app.add_subcommand("set", "Set one UVC control or ISP property");
-  auto arguments = std::make_shared<SetArguments>();
-  set->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
-      ->required();
-  set->add_option("property", arguments->property, "Property name, as 'oxcam controls' shows it")
-      ->required();
-  set->add_option("value", arguments->value,
-                  "New value; ISP properties take their real value, such as 2.2 for isp-gamma");
-  set->add_flag("--auto", arguments->automatic,
-                "Switch the automatic mode on (white-balance, exposure)");
-  set->callback([arguments] { Set(*arguments); });
+  AddSetCommand(app);
 
   auto* defaults = app.add_subcommand("defaults", "Restore the ISP properties' defaults");
   defaults->callback([camera = AddCameraArgument(*defaults)] { Defaults(*camera); });

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Text.h"
+
 namespace oxcam {
 
 const IspPropertyName* FindIspProperty(const std::string& name) {
@@ -11,6 +13,30 @@ const IspPropertyName* FindIspProperty(const std::string& name) {
     if (name == entry.name) return &entry;
   }
   return nullptr;
+}
+
+std::vector<IspMenuItem> IspMenu(const IspPropertyName& property) {
+  // The values of OX_ISP_IMAGE_PROPERTIES. The flicker modes select the
+  // ISP's words off, 50 Hz, 60 Hz and automatic detection; the special
+  // effects its effect modes 0, 3, 6, 7 and 15 (the AP1302's normal, black
+  // and white, grayscale, negative and sketch).
+  switch (property.property) {
+    case OX_ISP_WHITE_BALANCE_MODE: return {{0, "manual"}, {1, "auto"}};
+    case OX_ISP_EXPOSURE_MODE: return {{0, "manual"}, {1, "auto"}, {2, "auto-gain"}};
+    case OX_ISP_SPECIAL_EFFECT:
+      return {{0, "normal"}, {1, "black-white"}, {2, "grayscale"}, {3, "negative"}, {4, "sketch"}};
+    case OX_ISP_FLIP: return {{0, "none"}, {1, "horizontal"}, {2, "vertical"}, {3, "both"}};
+    case OX_ISP_FLICK_MODE: return {{0, "off"}, {1, "50hz"}, {2, "60hz"}, {3, "auto"}};
+    case OX_ISP_EHDR_MODE: return {{0, "off"}, {1, "on"}};
+    default: return {};
+  }
+}
+
+std::string IspValueText(const IspPropertyName& property, int value) {
+  for (const IspMenuItem& item : IspMenu(property)) {
+    if (item.value == value) return item.name;
+  }
+  return FormatIspValue(property, value);
 }
 
 std::string FormatIspValue(const IspPropertyName& property, int value) {
@@ -27,6 +53,12 @@ Value IspJsonValue(const IspPropertyName& property, int value) {
 }
 
 bool ParseIspValue(const IspPropertyName& property, const std::string& text, int& value) {
+  for (const IspMenuItem& item : IspMenu(property)) {
+    if (Lowercase(text) == item.name) {
+      value = item.value;
+      return true;
+    }
+  }
   char* end = nullptr;
   const double number = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(number)) return false;

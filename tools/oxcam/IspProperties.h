@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "Items.h"
 
@@ -50,12 +51,24 @@ inline constexpr std::array<IspPropertyName, 29> kIspProperties{{
     {OX_ISP_EHDR_ATM_MAX, "isp-ehdr-atm-max", 10},
 }};
 
+// A value of a mode property (exposure mode, flip ...) and oxcam's name for it.
+struct IspMenuItem {
+  int value;
+  const char* name;
+};
+
 const IspPropertyName* FindIspProperty(const std::string& name);
+// The named values of a mode property, by value; empty for the others.
+std::vector<IspMenuItem> IspMenu(const IspPropertyName& property);
+// A value as the VALUE column and get show it: its name where it has one
+// ("auto"), otherwise as FormatIspValue.
+std::string IspValueText(const IspPropertyName& property, int value);
 // The value as a person reads it: "2.2" for a gamma of 22, "33333" for an exposure time.
 std::string FormatIspValue(const IspPropertyName& property, int value);
 // The value in JSON: a real number for real-valued properties.
 Value IspJsonValue(const IspPropertyName& property, int value);
-// The public integer of a value a person typed; false when it is not a number.
+// The public integer of a value a person typed: a number, or the name of a
+// value of a mode property in any case; false when it is neither.
 bool ParseIspValue(const IspPropertyName& property, const std::string& text, int& value);
 
 }  // namespace oxcam

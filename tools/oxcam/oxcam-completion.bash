@@ -43,7 +43,7 @@ _oxcam_cameras() {
 
 # The property names of the camera `$1`.
 _oxcam_properties() {
-  oxcam "${_oxcam_globals[@]}" controls "$1" 2>/dev/null | awk 'NR > 1 && NF {print $1}'
+  oxcam "${_oxcam_globals[@]}" controls "$1" 2>/dev/null | awk 'NR > 1 && !NF {exit} NR > 1 {print $1}'
 }
 
 _oxcam() {
@@ -97,9 +97,11 @@ _oxcam() {
       fi
       ;;
     get | set)
-      if ((${#arguments[@]} == 0)); then
+      local count=${#arguments[@]}
+      if ((count == 0)); then
         COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
-      elif ((${#arguments[@]} == 1)); then
+      elif ((count == 1)) || [[ $_oxcam_command == set && ${arguments[count - 1]} == *=* ]]; then
+        # A property, or the next one after a property=value pair.
         COMPREPLY=($(compgen -W "$(_oxcam_properties "${arguments[0]}")" -- "$cur"))
       fi
       ;;
