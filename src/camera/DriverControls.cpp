@@ -40,8 +40,36 @@ class ControlNode {
     return platform::Current().Ioctl(fd.get(), request, argument) == 0 ? 0 : errno;
   }
 
+  // The control after `previous` (0: the first): VIDIOC_QUERY_EXT_CTRL, or,
+  // from a driver that predates it (uvcvideo before it learnt the extended
+  // query), VIDIOC_QUERYCTRL's answer in the extended record. 0 or the errno.
+  int QueryNext(uint32_t previous, v4l2_query_ext_ctrl& query) {
+    query = v4l2_query_ext_ctrl{};
+    query.id = previous | V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+    if (extended) {
+      const int error = Request(VIDIOC_QUERY_EXT_CTRL, &query);
+      if (error != ENOTTY) return error;
+      extended = false;
+    }
+    v4l2_queryctrl basic{};
+    basic.id = previous | V4L2_CTRL_FLAG_NEXT_CTRL;
+    if (const int error = Request(VIDIOC_QUERYCTRL, &basic)) return error;
+    query.id = basic.id;
+    query.type = basic.type;
+    std::memcpy(query.name, basic.name, sizeof query.name);
+    query.minimum = basic.minimum;
+    query.maximum = basic.maximum;
+    query.step = static_cast<uint32_t>(basic.step);
+    query.default_value = basic.default_value;
+    query.flags = basic.flags;
+    query.elem_size = sizeof(int32_t);
+    query.elems = 1;
+    return 0;
+  }
+
  private:
   platform::UniqueFd fd;
+  bool extended = true;
 };
 
 bool HasReadableValue(const v4l2_query_ext_ctrl& query) {
@@ -106,7 +134,7 @@ OxDriverControl Describe(const v4l2_query_ext_ctrl& query, const std::string& co
 }  // namespace
 
 int ReadDriverControls(const std::string& devicePath, std::vector<OxDriverControl>& controls) {
-  const ControlNode node(devicePath);
+  ControlNode node(devicePath);
   if (!node.IsOpen()) {
     OX_DEBUG("{}: cannot open: {}", devicePath, std::strerror(errno));
     return -1;
@@ -116,11 +144,9 @@ int ReadDriverControls(const std::string& devicePath, std::vector<OxDriverContro
   v4l2_query_ext_ctrl query{};
   uint32_t previous = 0;
   for (;;) {
-    query = v4l2_query_ext_ctrl{};
-    query.id = previous | V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
-    const int error = node.Request(VIDIOC_QUERY_EXT_CTRL, &query);
+    const int error = node.QueryNext(previous, query);
     if (error == EINVAL) break;  // past the last control
-    // A node whose driver keeps no control list does not know the request.
+    // A node whose driver keeps no control list knows neither request.
     if (error == ENOTTY && previous == 0) break;
     if (error != 0 || query.id <= previous) {
       OX_DEBUG("{}: control enumeration failed after 0x{:08x}: {}", devicePath, previous,

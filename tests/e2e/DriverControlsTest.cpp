@@ -5,6 +5,8 @@
 #include <orvanesdk/OrvaneSDK.h>
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -119,6 +121,26 @@ TEST_F(DriverControlsTest, ValuesAndFlagsFollowTheDevice) {
   const OxDriverControl* sharpness = Find(controls, V4L2_CID_SHARPNESS);
   EXPECT_TRUE(sharpness->flags & OX_DRIVER_CONTROL_FLAG_WRITE_ONLY);
   EXPECT_FALSE(sharpness->hasValue);
+}
+
+// uvcvideo answered only the old query before it learnt the extended one;
+// such a driver's list is walked with the old one, to the same result.
+TEST_F(DriverControlsTest, ADriverWithoutTheExtendedQueryIsWalkedWithTheOldOne) {
+  std::vector<OxDriverControl> extended, basic;
+  ASSERT_EQ(OxGetDriverControls(camera, extended), 0);
+  ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, ENOTTY), 0);
+  ASSERT_EQ(OxGetDriverControls(camera, basic), 0);
+  ASSERT_EQ(basic.size(), extended.size());
+  for (size_t i = 0; i < basic.size(); ++i) {
+    SCOPED_TRACE(extended[i].name);
+    EXPECT_EQ(basic[i].id, extended[i].id);
+    EXPECT_EQ(basic[i].name, extended[i].name);
+    EXPECT_EQ(basic[i].controlClass, extended[i].controlClass);
+    EXPECT_EQ(basic[i].minimum, extended[i].minimum);
+    EXPECT_EQ(basic[i].flags, extended[i].flags);
+    EXPECT_EQ(basic[i].value, extended[i].value);
+    EXPECT_EQ(basic[i].menu.size(), extended[i].menu.size());
+  }
 }
 
 TEST_F(DriverControlsTest, ANodeWithoutControlsHasAnEmptyList) {
