@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-
 #include <string>
 #include <vector>
 

@@ -207,7 +207,7 @@ PropertyRef FindProperty(const std::string& name) {
 
 void AddSetCommand(CLI::App& app) {
   auto* set = app.add_subcommand(
-      "set", "Set UVC controls or ISP properties: one property and its value, or prop=value pairs");
+      "set", "Set a UVC control or ISP property, or several as prop=value pairs");
   auto arguments = std::make_shared<SetArguments>();
   set->add_option("camera", arguments->camera, "List index (see 'oxcam list') or device path")
       ->required();
