@@ -12,6 +12,7 @@
 #include <orvanesdk/OxMakerTypes.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,15 +81,36 @@ ORVANESDK_API int OxGenericI2CWrite(std::shared_ptr<OxCamera> camera, uint8_t ad
 
 // --- module information, calibration, product data ------------------------------
 
-/// Firmware version of the module's microcontroller.
+/// Firmware version of the module's microcontroller, "24.07.01.01" (QBS,
+/// QBM, ZEPS, ZEPM). A version that cannot be read gives -1 and
+/// "00.00.00.00", never a version.
 ORVANESDK_API int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& version);
+/// The module microcontroller's part: TI, NXP or unsupported.
 ORVANESDK_API int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& type);
+/// Runs the module's sensor check; names the product ("ZEPS-AR0234") and
+/// its colour type ("C" colour, "M" monochrome).
 ORVANESDK_API int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& product,
                                  std::string& color);
+/// The lens intrinsics the module holds; `valid` is set to 1.
 ORVANESDK_API int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& intrinsics);
+/// Writes the intrinsics into the module's calibration block (flash).
+/// Width and height must fit 16 bits.
 ORVANESDK_API int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics intrinsics);
+/// Flashes the calibration section of the family-S firmware image at `path`.
 ORVANESDK_API int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string path);
+/// Flashes the product-information section of the family-S firmware image
+/// at `path`.
 ORVANESDK_API int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string path);
+/// Upgrades the module microcontroller's firmware from the family-S image at
+/// `path` through its ROM bootstrap loader. `progress` (may be empty)
+/// receives whole percentages up to 100. 0 on success; -1 a camera without
+/// a module microcontroller or one that cannot be identified, -2 an image
+/// that cannot be used (refused before the module is touched), -4 an image
+/// for the other part, -5 the loader does not answer, -7 erase, -8 program,
+/// -9 verification failed, -12 the application could not be started. See
+/// docs/module-firmware.md.
+ORVANESDK_API int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, const std::string& path,
+                                    std::function<void(int)> progress);
 /// Writes the module's register image (sensor configuration) to `path`.
 ORVANESDK_API int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path);
 

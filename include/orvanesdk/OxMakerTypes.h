@@ -74,6 +74,14 @@ enum OX_MCU_TYPE : int32_t {
   OX_MCU_TYPE_UNKNOWN = 3,
 };
 
+/// Section of a module microcontroller's flash.
+enum OX_FLASH_FW_TYPE : int32_t {
+  OX_FLASH_FW_TYPE_FIRMWARE = 0,      ///< control and boot-data sections
+  OX_FLASH_FW_TYPE_CALIBRATION = 1,   ///< the calibration (intrinsics) block
+  OX_FLASH_FW_TYPE_PRODUCT_INFO = 2,  ///< the product-information block
+  OX_FLASH_FW_TYPE_FIRST_BLOCK = 3,   ///< the first 1 KiB of flash (NXP parts only)
+};
+
 /// Lens intrinsics kept in a module's calibration block.
 struct OxIntrinsics {
   int32_t width;

@@ -2,6 +2,8 @@
 // operations of the maker's cameras.
 #include <orvanesdk/OxMaker.h>
 
+#include <utility>
+
 #include "api/MakerKinds.h"
 #include "log/OxLogger.h"
 
@@ -11,36 +13,47 @@ using ox::api::NotAvailableInThisBuild;
 using ox::api::WithCamera;
 using ox::api::WithCameraOfKind;
 
-// The module microcontroller's firmware and calibration flows are not part
-// of this build yet.
-int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& /*version*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetZEPSFirmwareVersion(std::shared_ptr<OxCamera> camera, std::string& version) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetZEPSFirmwareVersion(version); });
 }
 
-int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& /*type*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetMCUType(std::shared_ptr<OxCamera> camera, OX_MCU_TYPE& type) {
+  return WithCameraOfKind<MakerKind>(__func__, camera,
+                                     [&](OxOrvaneCamera& c) { return c.GetMCUType(type); });
 }
 
-int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& /*product*/,
-                   std::string& /*color*/) {
+int OxCheckProduct(std::shared_ptr<OxCamera> camera, std::string& product, std::string& color) {
   OX_INFO("Start check produce name and color type");
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.CheckProduct(product, color); });
 }
 
-int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& /*intrinsics*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics& intrinsics) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetIntrinsics(intrinsics); });
 }
 
-int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics /*intrinsics*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxWriteIntrinsics(std::shared_ptr<OxCamera> camera, OxIntrinsics intrinsics) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.WriteIntrinsics(intrinsics); });
 }
 
-int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string /*path*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxWriteIntrinsicsFromBinary(std::shared_ptr<OxCamera> camera, std::string path) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.WriteIntrinsicsFromBinary(path); });
 }
 
-int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string /*path*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::string path) {
+  return WithCameraOfKind<MakerKind>(__func__, camera,
+                                     [&](OxOrvaneCamera& c) { return c.FlashProductInfo(path); });
+}
+
+int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, const std::string& path,
+                      std::function<void(int)> progress) {
+  return WithCameraOfKind<MakerKind>(__func__, camera, [&](OxOrvaneCamera& c) {
+    return c.UpgradeSensorFW(path, std::move(progress));
+  });
 }
 
 int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path) {

@@ -220,6 +220,7 @@ const EntryPoint kCameraEntryPoints[] = {
     {"OxWriteIntrinsicsFromBinary",
      [](Camera& c) { return OxWriteIntrinsicsFromBinary(c, "/nonexistent"); }},
     {"OxFlashProductInfo", [](Camera& c) { return OxFlashProductInfo(c, "/nonexistent"); }},
+    {"OxUpgradeSensorFW", [](Camera& c) { return OxUpgradeSensorFW(c, "/nonexistent", {}); }},
     {"OxExportSensorConfig", [](Camera& c) { return OxExportSensorConfig(c, "/nonexistent/x"); }},
     {"OxGetOSPProfileConfig",
      [](Camera& c) {

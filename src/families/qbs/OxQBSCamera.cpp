@@ -1,6 +1,7 @@
 #include "families/qbs/OxQBSCamera.h"
 
 #include <array>
+#include <utility>
 
 #include "camera/isp/PropertyRegisters.h"
 #include "common/ByteOrder.h"
@@ -31,7 +32,10 @@ const char* const kAutoGainModuleVersion = "24.07.01.01";
 }  // namespace
 
 OxQBSCamera::OxQBSCamera(const cameraInfo& info)
-    : OxOrvaneUVCCamera(info), controller(*this, kControllerAddress), eHDR(*this) {
+    : OxOrvaneUVCCamera(info),
+      controller(*this, kControllerAddress),
+      eHDR(*this),
+      moduleFirmware(*this, kControllerAddress) {
   ispAddress = kControllerAddress;
   bootdataAddress = kControllerAddress;
   bootdataRegister = kBootdataRegister;
@@ -171,16 +175,16 @@ int OxQBSCamera::SetExposureMode(int value) {
   if (value != kAutoGainMode) {
     return SetProperty(controller, OX_CALL_SITE, OX_ISP_EXPOSURE_MODE, value);
   }
-  // A failed version read leaves the text empty, which compares as older.
+  // A version that cannot be read counts as older, whatever text the read
+  // left behind.
   std::string bridge;
-  GetUSBFirmwareVersion(bridge);
-  if (CompareVersions(bridge, kAutoGainBridgeVersion) == -1) {
+  if (GetUSBFirmwareVersion(bridge) != 0 || CompareVersions(bridge, kAutoGainBridgeVersion) == -1) {
     OX_ERROR("UVC version not support AE mode AUTO_GAIN");
     return -1;
   }
   std::string module;
-  GetZEPSFirmwareVersion(module);
-  if (CompareVersions(module, kAutoGainModuleVersion) == -1) {
+  if (GetZEPSFirmwareVersion(module) != 0 ||
+      CompareVersions(module, kAutoGainModuleVersion) == -1) {
     OX_ERROR("ZEPS version not support AE mode AUTO_GAIN");
     return -1;
   }
@@ -303,6 +307,33 @@ int OxQBSCamera::GetMaxFPS(uint8_t& fps) {
 
 int OxQBSCamera::SetMaxFPS(uint8_t fps) {
   return controller.WriteWord(kMaxFPS, fps);
+}
+
+// --- module microcontroller --------------------------------------------------------------
+
+int OxQBSCamera::GetZEPSFirmwareVersion(std::string& version) {
+  return moduleFirmware.GetZEPSFirmwareVersion(version);
+}
+int OxQBSCamera::GetMCUType(OX_MCU_TYPE& type) {
+  return moduleFirmware.GetMCUType(type);
+}
+int OxQBSCamera::CheckProduct(std::string& product, std::string& color) {
+  return moduleFirmware.CheckProduct(product, color);
+}
+int OxQBSCamera::GetIntrinsics(OxIntrinsics& intrinsics) {
+  return moduleFirmware.GetIntrinsics(intrinsics);
+}
+int OxQBSCamera::WriteIntrinsics(OxIntrinsics intrinsics) {
+  return moduleFirmware.WriteIntrinsics(intrinsics);
+}
+int OxQBSCamera::WriteIntrinsicsFromBinary(std::string path) {
+  return moduleFirmware.WriteIntrinsicsFromBinary(path);
+}
+int OxQBSCamera::FlashProductInfo(std::string path) {
+  return moduleFirmware.FlashProductInfo(path);
+}
+int OxQBSCamera::UpgradeSensorFW(std::string path, std::function<void(int)> progress) {
+  return moduleFirmware.UpgradeSensorFW(path, std::move(progress));
 }
 
 int OxQBSCamera::GetBSLMode(uint8_t& mode) {

@@ -11,6 +11,7 @@
 #include "camera/OxOrvaneUVCCamera.h"
 #include "camera/isp/EHDRRegisters.h"
 #include "camera/module/ModuleController.h"
+#include "firmware/module/OxZEPSFirmwareUpgrade.h"
 
 class OxQBSCamera : public OxOrvaneUVCCamera {
  public:
@@ -22,6 +23,15 @@ class OxQBSCamera : public OxOrvaneUVCCamera {
   int SetMaxFPS(uint8_t fps) override;
   int GetThroughPut(uint16_t& value) override;
   int SetThroughPut(uint16_t value) override;
+  // The module microcontroller's firmware, product and calibration.
+  int GetZEPSFirmwareVersion(std::string& version) override;
+  int GetMCUType(OX_MCU_TYPE& type) override;
+  int CheckProduct(std::string& product, std::string& color) override;
+  int GetIntrinsics(OxIntrinsics& intrinsics) override;
+  int WriteIntrinsics(OxIntrinsics intrinsics) override;
+  int WriteIntrinsicsFromBinary(std::string path) override;
+  int FlashProductInfo(std::string path) override;
+  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override;
   int GetBSLMode(uint8_t& mode) override;
   int SetBSLMode(uint8_t mode) override;
   // 16-bit AP1302 registers, forwarded by the controller.
@@ -109,4 +119,5 @@ class OxQBSCamera : public OxOrvaneUVCCamera {
 
   ModuleController controller;
   EHDRRegisters eHDR;
+  OxZEPSFirmwareUpgrade moduleFirmware;
 };
