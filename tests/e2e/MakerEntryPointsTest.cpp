@@ -193,7 +193,7 @@ TEST_F(MakerEntryPointsTest, EHDRSupportFollowsTheProduct) {
 TEST_F(MakerEntryPointsTest, CheckProductAnnouncesItself) {
   std::string product;
   std::string color;
-  EXPECT_EQ(OxCheckProduct(Open(kQbs), product, color), -1);
+  EXPECT_EQ(OxCheckProduct(Open(kQbs), product, color), 0);
   EXPECT_TRUE(log.Contains("[info] [OxCheckProduct]["));
   EXPECT_TRUE(log.Contains("] Start check produce name and color type"));
 }

@@ -134,13 +134,11 @@ TEST_F(QbmTest, AutomaticGainNeedsRecentFirmware) {
   EXPECT_TRUE(log.Contains("] UVC version not support AE mode AUTO_GAIN"));
   EXPECT_TRUE(Writes(module).empty());
 
-  // The QBS bridge is recent enough; the module firmware version cannot be
-  // read by this family yet, and an unreadable version counts as older.
+  // The QBS bridge (24.07.03.01) and module firmware (24.07.01.01) both know it.
   auto qbs = Open(kQbs);
   log.Clear();
-  EXPECT_EQ(OxSetISPImageProcessing(qbs, OX_ISP_EXPOSURE_MODE, 2), -1);
-  EXPECT_TRUE(log.Contains("] ZEPS version not support AE mode AUTO_GAIN"));
-  EXPECT_NE(Module(kQbs).Controller().Word(0x3116), 0x0009);
+  EXPECT_EQ(OxSetISPImageProcessing(qbs, OX_ISP_EXPOSURE_MODE, 2), 0);
+  EXPECT_EQ(Module(kQbs).Controller().Word(0x3116), 0x0009);
 }
 
 // The controller registers, in order, that restoring the defaults writes.
