@@ -126,12 +126,9 @@ TEST_F(MakerEntryPointsTest, WebcamCannotSupportThem) {
 TEST_F(MakerEntryPointsTest, OperationsOfFamiliesToComeAnswerMinusOneWithoutDeviceAccess) {
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);
-  const std::set<std::string> later = {"OxAP1302SensorRegisterRead",
-                                       "OxAP1302SensorRegisterWrite",
-                                       "OxGetSensorUniqueID",
-                                       "OxGetOSPProfileConfig",
-                                       "OxGetOSPProfileFlag",
-                                       "OxSetOSPProfileFlag"};
+  const std::set<std::string> later = {"OxAP1302SensorRegisterRead", "OxAP1302SensorRegisterWrite",
+                                       "OxGetSensorUniqueID",        "OxGetOSPProfileConfig",
+                                       "OxGetOSPProfileFlag",        "OxSetOSPProfileFlag"};
   for (const auto& entry : MakerEntryPoints()) {
     if (!later.count(entry.name)) continue;
     Forget(module);

@@ -47,7 +47,9 @@ ox::virt::FirmwareImageContents Contents(std::array<uint8_t, 4> version) {
   return contents;
 }
 
-std::string Bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Bytes(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 class ModuleFirmwareTest : public testing::Test {
  protected:
@@ -59,8 +61,8 @@ class ModuleFirmwareTest : public testing::Test {
     const std::string header = "      header: {product-name: QBS-AR0234}\n";
     const size_t at = text.find(header);
     ASSERT_NE(at, std::string::npos);
-    text.insert(at + header.size(), extraModuleKeys + (faults.empty() ? "" : "      faults: {" +
-                                                                            faults + "}\n"));
+    text.insert(at + header.size(),
+                extraModuleKeys + (faults.empty() ? "" : "      faults: {" + faults + "}\n"));
     std::string error;
     auto made = ox::virt::LoadBoardText(text, error, ox::virt::BoardOptions{state.Path()});
     ASSERT_TRUE(made) << error;
@@ -87,8 +89,7 @@ class ModuleFirmwareTest : public testing::Test {
     if (flash.size() != 0x20000) return ::testing::AssertionFailure() << "no flash file";
     if (flash.compare(contents.controlAddress, contents.control.size(), Bytes(contents.control)))
       return ::testing::AssertionFailure() << "control section differs";
-    if (flash.compare(contents.bootdataAddress, contents.bootdata.size(),
-                      Bytes(contents.bootdata)))
+    if (flash.compare(contents.bootdataAddress, contents.bootdata.size(), Bytes(contents.bootdata)))
       return ::testing::AssertionFailure() << "boot-data section differs";
     return ::testing::AssertionSuccess();
   }
@@ -125,8 +126,8 @@ TEST_F(ModuleFirmwareTest, AnUpgradePutsTheSectionsInFlashAndTheModuleRunsTheNew
 
 TEST_F(ModuleFirmwareTest, TheShippedSampleImageUpgradesTheBuiltInModule) {
   Build();
-  const std::string sample = std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" +
-                             ox::virt::kSampleFirmwareImage;
+  const std::string sample =
+      std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + ox::virt::kSampleFirmwareImage;
   ASSERT_EQ(OxUpgradeSensorFW(camera, sample, {}), 0) << log.Text();
   EXPECT_EQ(Version(), "24.12.01.02");
 }
@@ -188,11 +189,12 @@ TEST_F(ModuleFirmwareTest, UnusableImagesAreRefusedBeforeTheModuleIsTouched) {
       {"shorter than its header", files.Write("short.bin", std::string(19, '\x01')), -2},
       {"sections past its end", files.Write("overrun.bin", overrun), -2},
       {"another address of product information",
-       files.Write("odd.bin", [] {
-         auto odd = Contents({24, 12, 3, 4});
-         odd.productInfoAddress = 0x10000;
-         return Bytes(ox::virt::BuildFirmwareImage(odd));
-       }()),
+       files.Write("odd.bin",
+                   [] {
+                     auto odd = Contents({24, 12, 3, 4});
+                     odd.productInfoAddress = 0x10000;
+                     return Bytes(ox::virt::BuildFirmwareImage(odd));
+                   }()),
        -2},
       // The module's part chooses the loader, which refuses an image for
       // the other part.

@@ -1,0 +1,121 @@
+// A module firmware upgrade of the built-in board's QBS camera (TI loader,
+// through the bridge's I2C tunnel, bus at 400 kHz), in board time: against
+// the least the protocol needs, which is every packet, acknowledgement and
+// response crossing the wire once (each byte nine clocks, each message its
+// address byte) plus the waits the loader protocol requires (1 s after the
+// erase, 300 ms + 100 ms around each verification). The ratio shows what
+// the client adds: register phases of its reads, the mode checks, waits of
+// its own. It must stay at or below 1.10.
+#include <orvanesdk/OrvaneSDK.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "firmware/ImageFile.h"
+#include "formats/ModuleFirmwareImage.h"
+#include "platform/Platform.h"
+#include "virtual/Board.h"
+#include "virtual/modules/ModuleFirmware.h"
+#include "virtual/modules/QbsModule.h"
+
+namespace {
+
+constexpr double kBusHz = 400000;
+constexpr double kClocksPerByte = 9;
+constexpr size_t kChunk = 128;
+constexpr uint32_t kVerifyPiece = 0x10000;
+// Packet framing: header, length (2), CRC (4).
+constexpr size_t kFrame = 7;
+constexpr size_t kStatusFrame = kFrame + 2;        // 3B, status
+constexpr size_t kVerificationFrame = kFrame + 5;  // 32, CRC
+constexpr double kEraseWait = 1.0;
+constexpr double kVerifyWaits = 0.3 + 0.1;
+
+// One write of a packet, its acknowledgement and its response, each read
+// whole without a register phase; each message adds its address byte.
+uint64_t Exchange(size_t core, size_t responseFrame) {
+  return (1 + kFrame + core) + (1 + 1) + (responseFrame ? 1 + responseFrame : 0);
+}
+
+struct Least {
+  uint64_t bytes = 0;
+  double waits = 0;
+};
+
+Least LeastFor(const ox::formats::ModuleFirmwareImage& image) {
+  Least least;
+  least.bytes += Exchange(1, 0);              // connection
+  least.bytes += Exchange(33, kStatusFrame);  // unlock
+  least.bytes += Exchange(9, kStatusFrame);   // erase
+  least.waits += kEraseWait;
+  for (const auto* section : {&image.control, &image.bootdata}) {
+    for (uint32_t done = 0; done < section->length; done += kChunk) {
+      const size_t chunk = std::min<size_t>(kChunk, section->length - done);
+      least.bytes += Exchange(5 + chunk, kStatusFrame);
+    }
+  }
+  // The control section is checked twice, the boot data in pieces.
+  size_t verifications = 2;
+  for (uint32_t done = 0; done < image.bootdata.length; done += kVerifyPiece) ++verifications;
+  least.bytes += verifications * Exchange(9, kVerificationFrame);
+  least.waits += verifications * kVerifyWaits;
+  least.bytes += (1 + kFrame + 1);  // start application
+  return least;
+}
+
+}  // namespace
+
+int main() {
+  setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+  auto owned = ox::virt::LoadDefaultBoard(ox::virt::BoardOptions{});
+  auto* board = owned.get();
+  ox::platform::Install(std::move(owned));
+  OxSetLogLevel(OX_LOG_LEVEL_WARN);
+  const std::string path =
+      std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + ox::virt::kSampleFirmwareImage;
+  std::vector<uint8_t> bytes;
+  ox::formats::ModuleFirmwareImage image;
+  if (!ox::firmware::ReadImageFile(path, bytes) ||
+      ox::formats::ParseModuleFirmwareImage(bytes, image) != ox::formats::ModuleImageFault::None) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return 1;
+  }
+  std::vector<std::string> names;
+  OxDiscoverCameraDevices(names);
+  int index = -1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].find("(/dev/video2)") != std::string::npos) index = static_cast<int>(i);
+  }
+  auto camera = OxInitialCameraDevice(index);
+  auto module = ox::virt::FindQbsModule(*board, "/dev/video2");
+  if (!camera || !module || OxOpen(camera) != 0) {
+    std::fprintf(stderr, "no QBS camera at /dev/video2\n");
+    return 1;
+  }
+  auto& platform = ox::platform::Current();
+  const auto start = platform.MonotonicNow();
+  const uint64_t wireBefore = module->Bus().BytesOnWire();
+  const int result = OxUpgradeSensorFW(camera, path, {});
+  const double elapsed = std::chrono::duration<double>(platform.MonotonicNow() - start).count();
+  const uint64_t wire = module->Bus().BytesOnWire() - wireBefore;
+  if (result != 0) {
+    std::fprintf(stderr, "upgrade failed: %d\n", result);
+    return 1;
+  }
+  const Least least = LeastFor(image);
+  const double leastTime = least.bytes * kClocksPerByte / kBusHz + least.waits;
+  const double wireTime = wire * kClocksPerByte / kBusHz;
+  std::printf("image: control %u bytes, boot data %u bytes\n", image.control.length,
+              image.bootdata.length);
+  std::printf("board time of the upgrade:     %8.3f s (%llu bytes on the wire, %.3f s of them)\n",
+              elapsed, static_cast<unsigned long long>(wire), wireTime);
+  std::printf("least the protocol needs:      %8.3f s (%llu bytes, %.3f s of waits)\n", leastTime,
+              static_cast<unsigned long long>(least.bytes), least.waits);
+  std::printf("waits beyond the required:     %8.3f s\n", elapsed - wireTime - least.waits);
+  const double ratio = elapsed / leastTime;
+  std::printf("ratio (at most 1.10):          %8.3f\n", ratio);
+  return ratio <= 1.10 ? 0 : 2;
+}
