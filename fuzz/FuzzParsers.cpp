@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/BootdataHeader.h"
+#include "formats/ModuleFirmwareImage.h"
 
 namespace fuzz {
 
@@ -42,6 +43,19 @@ void FindHeaderV3(ox::ByteSpan bytes) {
   Require(ox::formats::HeaderV3FixChecksum(search.header) != ox::formats::kHeaderNeverWritten);
   Require(ox::formats::HeaderV3TotalChecksum(search.header) != ox::formats::kHeaderNeverWritten);
   Require(ox::formats::HeaderV3FirmwareVersion(search.header).size() >= 11);
+}
+
+void ParseModuleImage(ox::ByteSpan bytes) {
+  ox::formats::ModuleFirmwareImage image;
+  if (ox::formats::ParseModuleFirmwareImage(bytes, image) != ox::formats::ModuleImageFault::None) {
+    return;
+  }
+  for (const auto* section :
+       {&image.control, &image.bootdata, &image.productInfo, &image.calibration}) {
+    Require(section->fileOffset + section->length <= bytes.size());
+  }
+  Require(image.calibration.fileOffset == 0 ||
+          image.calibration.fileOffset > image.productInfo.fileOffset);
 }
 
 void FindHeaderV2(ox::ByteSpan bytes) {

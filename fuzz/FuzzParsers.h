@@ -28,6 +28,10 @@ void FindHeaderV3(ox::ByteSpan bytes);
 // A version-2 boot-data header in a bare boot-data image.
 void FindHeaderV2(ox::ByteSpan bytes);
 
+// A family-S module firmware image: an image that is accepted has every
+// section inside its bytes, and the optional sections in file order.
+void ParseModuleImage(ox::ByteSpan bytes);
+
 // The library's configuration file (OxConfig.conf): every section read
 // holds an entry and every entry a value, no name or value spans lines or
 // holds the value separator, and what is kept is no larger than the text.

@@ -79,6 +79,11 @@ refuse "oxcam --virtual set 0 brightness 10 " contrast
 expect "oxcam --virtual capture 1 --" --count --output
 expect "oxcam --virtual i2c " read write ap1302-read ap1302-write
 expect "oxcam --virtual i2c read " 1 /dev/video2
+# The module commands: cameras, then their actions and intrinsics fields.
+expect "oxcam --virtual " upgrade-sensor intrinsics product-info check-product firmware
+expect "oxcam --virtual upgrade-sensor " 1 /dev/video2
+expect "oxcam --virtual intrinsics 1 " get set write
+expect "oxcam --virtual intrinsics 1 set focal" focal_length_x= focal_length_y=
 
 if ((failures)); then
   echo "$failures completion checks failed"

@@ -60,9 +60,10 @@ TEST(OxcamCommandLine, TheWordAfterVirtualIsABoardOnlyWhenItNamesOne) {
   EXPECT_EQ(run.status, 3) << run.err;
 }
 
-const std::vector<std::string> kCommands{"list",   "info", "formats",  "controls",
-                                         "get",    "set",  "defaults", "capture",
-                                         "header", "imu",  "i2c",      "export-config"};
+const std::vector<std::string> kCommands{
+    "list",     "info",          "formats",    "controls",     "get",           "set",
+    "defaults", "capture",       "header",     "imu",          "i2c",           "export-config",
+    "firmware", "check-product", "intrinsics", "product-info", "upgrade-sensor"};
 
 TEST(OxcamCommandLine, EveryCommandHasHelp) {
   for (const std::string& command : kCommands) {

@@ -79,6 +79,12 @@ const std::vector<JsonCommand> kJsonCommands{
     {"i2c read", {"i2c", "read", "/dev/video2", "0x48", "0x4000", "--length", "4"}},
     {"i2c ap1302-read", {"i2c", "ap1302-read", "/dev/video2", "0x0000"}},
     {"export-config", {"export-config", "/dev/video2", "FOLDER/sensor-config.bin"}},
+    {"firmware", {"firmware", "/dev/video2"}},
+    {"check-product", {"check-product", "/dev/video2"}},
+    {"intrinsics", {"intrinsics", "/dev/video2"}},
+    {"product-info",
+     {"product-info", "/dev/video2",
+      std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-ti-firmware-24.12.01.02.bin"}},
 };
 
 class OxcamJson : public ::testing::TestWithParam<JsonCommand> {};

@@ -66,5 +66,10 @@ void AddCaptureCommand(CLI::App& app);
 void AddMakerCommands(CLI::App& app);
 void AddHeaderCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddModuleCommands(CLI::App& app);
+
+// Ends the command, saying why, when `path` cannot be read (exit 3 when it
+// does not exist).
+void RequireReadableFile(const std::string& path);
 
 }  // namespace oxcam

@@ -13,20 +13,6 @@
 namespace oxcam {
 namespace {
 
-// Ends the command, saying why, when `path` cannot be read: the library only
-// knows that it found no header.
-void RequireReadableFile(const std::string& path) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int error = errno;
-    throw CommandError{error == ENOENT || error == ENOTDIR ? kNotFound : kFailure,
-                       "cannot open " + path + ": " + std::strerror(error)};
-  }
-  file.peek();
-  if (file.bad()) throw CommandError{kFailure, "cannot read " + path + ": " + std::strerror(errno)};
-}
-
 void Header(const std::string& path) {
   RequireReadableFile(path);
   std::unique_ptr<OxHeaderV3> v3;
@@ -43,6 +29,18 @@ void Header(const std::string& path) {
 }
 
 }  // namespace
+
+void RequireReadableFile(const std::string& path) {
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    const int error = errno;
+    throw CommandError{error == ENOENT || error == ENOTDIR ? kNotFound : kFailure,
+                       "cannot open " + path + ": " + std::strerror(error)};
+  }
+  file.peek();
+  if (file.bad()) throw CommandError{kFailure, "cannot read " + path + ": " + std::strerror(errno)};
+}
 
 void AddHeaderCommand(CLI::App& app) {
   auto* header = app.add_subcommand("header", "Read the boot-data header of an image file");

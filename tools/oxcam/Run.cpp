@@ -71,6 +71,7 @@ int Run(int argc, char** argv) {
   AddCaptureCommand(app);
   AddHeaderCommand(app);
   AddMakerCommands(app);
+  AddModuleCommands(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

@@ -105,7 +105,19 @@ _oxcam() {
         COMPREPLY=($(compgen -W "$(_oxcam_properties "${arguments[0]}")" -- "$cur"))
       fi
       ;;
-    export-config)
+    intrinsics)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      elif ((${#arguments[@]} == 1)); then
+        COMPREPLY=($(compgen -W "get set write" -- "$cur"))
+      elif [[ ${arguments[1]} == write ]]; then
+        _filedir
+      elif [[ ${arguments[1]} == set ]]; then
+        compopt -o nospace 2>/dev/null
+        COMPREPLY=($(compgen -S = -W "width height focal_length_x focal_length_y principal_point_x principal_point_y radial_k1 radial_k2 radial_k3 tangential_p1 tangential_p2" -- "$cur"))
+      fi
+      ;;
+    export-config | upgrade-sensor | product-info)
       if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
       else

@@ -1,0 +1,123 @@
+// oxcam's module commands on the built-in board with a state folder, so that
+// what one run writes to the module's flash is what the next run reads:
+// upgrade-sensor's progress (plain lines, JSON lines), firmware, intrinsics
+// set and write, and the files and arguments they refuse.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunOxcam.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kSample =
+    std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-ti-firmware-24.12.01.02.bin";
+
+class OxcamModule : public testing::Test {
+ protected:
+  OxcamRun Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--state", state.Path()});
+    return RunOxcam(OnVirtualBoard(arguments));
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempDir state;
+};
+
+TEST_F(OxcamModule, UpgradeShowsItsProgressAndTheNextRunSeesTheNewVersion) {
+  const OxcamRun upgrade = Run({"upgrade-sensor", "/dev/video2", kSample});
+  ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+  const auto lines = Lines(upgrade.out);
+  ASSERT_GE(lines.size(), 3U);
+  // Not a terminal: one percentage a line, rising to 100.
+  int last = -1;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].back(), '%') << lines[i];
+    const int percentage = std::stoi(lines[i]);
+    EXPECT_GT(percentage, last);
+    last = percentage;
+  }
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(lines.back(), "Upgraded /dev/video2: module firmware 24.12.01.02");
+
+  const OxcamRun firmware = Run({"firmware", "/dev/video2"});
+  EXPECT_EQ(firmware.status, 0) << firmware.err;
+  EXPECT_EQ(firmware.out,
+            "Module firmware: 24.12.01.02\n"
+            "Microcontroller: TI\n"
+            "Bridge firmware: 24.07.03.01\n"
+            "Header version:  3\n");
+  // The version now allows the automatic-gain exposure mode.
+  EXPECT_EQ(Run({"set", "/dev/video2", "isp-exposure-mode", "2"}).status, 0);
+}
+
+TEST_F(OxcamModule, UpgradeWithJsonPrintsOneObjectALine) {
+  const OxcamRun upgrade = Run({"--json", "upgrade-sensor", "/dev/video2", kSample});
+  ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+  const auto lines = Lines(upgrade.out);
+  ASSERT_GE(lines.size(), 2U);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    rapidjson::Document line;
+    ASSERT_FALSE(line.Parse(lines[i].c_str()).HasParseError()) << lines[i];
+    if (i + 1 < lines.size()) {
+      EXPECT_TRUE(line["progress"].IsInt()) << lines[i];
+    } else {
+      EXPECT_STREQ(line["path"].GetString(), "/dev/video2");
+      EXPECT_STREQ(line["module_firmware"].GetString(), "24.12.01.02");
+    }
+  }
+}
+
+TEST_F(OxcamModule, IntrinsicsSetAndWriteAreWhatTheNextRunReads) {
+  ASSERT_EQ(Run({"intrinsics", "/dev/video2", "set", "width=1280", "focal_length_x=900.5"}).status,
+            0);
+  const OxcamRun get = Run({"--json", "intrinsics", "/dev/video2"});
+  ASSERT_EQ(get.status, 0) << get.err;
+  rapidjson::Document read;
+  ASSERT_FALSE(read.Parse(get.out.c_str()).HasParseError()) << get.out;
+  EXPECT_EQ(read["width"].GetInt(), 1280);
+  EXPECT_EQ(read["height"].GetInt(), 1200);  // untouched
+  EXPECT_DOUBLE_EQ(read["focal_length_x"].GetDouble(), 900.5);
+
+  // The sample image carries the factory calibration.
+  const OxcamRun write = Run({"--json", "intrinsics", "/dev/video2", "write", kSample});
+  ASSERT_EQ(write.status, 0) << write.err;
+  ASSERT_FALSE(read.Parse(write.out.c_str()).HasParseError()) << write.out;
+  EXPECT_EQ(read["width"].GetInt(), 1920);
+}
+
+TEST_F(OxcamModule, RefusedArgumentsAndFiles) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"intrinsics", "/dev/video2", "set", "focal=1"}, 64, "unknown intrinsics field 'focal'"},
+      {{"intrinsics", "/dev/video2", "set", "width=70000"}, 64, "width takes a whole number"},
+      {{"intrinsics", "/dev/video2", "set"}, 64, "intrinsics set takes KEY=VALUE pairs"},
+      {{"intrinsics", "/dev/video2", "get", "x"}, 64, "intrinsics get takes no arguments"},
+      {{"upgrade-sensor", "/dev/video2", "/nonexistent/image.bin"}, 3, "cannot open"},
+      {{"upgrade-sensor", "/dev/video2", ORVANESDK_SOURCE_DATA_DIR "/OxConfig.conf"},
+       1,
+       "cannot upgrade the module firmware of /dev/video2 (error -2)"},
+      {{"product-info", "/dev/video0", kSample}, 1, "is not one of the maker's cameras"},
+  };
+  for (const Case& c : cases) {
+    const OxcamRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0] << " " << c.arguments.back() << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

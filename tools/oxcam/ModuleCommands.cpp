@@ -1,0 +1,300 @@
+// The module microcontroller of QBS/QBM and ZEPS/ZEPM cameras: firmware,
+// check-product, intrinsics, product-info, upgrade-sensor.
+#include <orvanesdk/OrvaneSDK.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "Items.h"
+#include "Output.h"
+
+namespace oxcam {
+namespace {
+
+const char* McuName(OX_MCU_TYPE type) {
+  switch (type) {
+    case OX_MCU_TYPE_TI: return "TI";
+    case OX_MCU_TYPE_NXP: return "NXP";
+    default: return "unsupported";
+  }
+}
+
+// Ends the command when an entry point failed, naming what could not be done.
+void Require(int result, const OpenCamera& camera, const std::string& what) {
+  if (result != 0) {
+    throw CommandError{kFailure, "cannot " + what + " of " + camera.path() + " (error " +
+                                     std::to_string(result) + ")"};
+  }
+}
+
+void Firmware(const std::string& selector) {
+  const OpenCamera camera(selector);
+  RequireMakerFunctions(camera);
+  const auto& handle = camera.handle();
+  std::vector<std::string> unread;
+  Items items{JsonItem("path", camera.path())};
+  const auto add = [&](Item item, bool read) {
+    if (!read) {
+      unread.push_back(item.label);
+      item = UnreadItem(item.label, item.key);
+    }
+    items.push_back(std::move(item));
+  };
+  std::string module;
+  add(TextItem("Module firmware", "module_firmware", module),
+      OxGetZEPSFirmwareVersion(handle, module) == 0);
+  OX_MCU_TYPE mcu = OX_MCU_TYPE_UNKNOWN;
+  const bool mcuRead = OxGetMCUType(handle, mcu) == 0;
+  add(TextItem("Microcontroller", "mcu", McuName(mcu)), mcuRead);
+  OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_USB;
+  OxGetDeviceInterfaceType(handle, interface);
+  if (interface == OX_CAMERA_INTERFACE_USB) {
+    std::string bridge;
+    const bool read = OxGetUSBFirmwareVersion(handle, bridge) == 0;
+    add(TextItem("Bridge firmware", "bridge_firmware", bridge), read);
+  } else {
+    items.push_back(JsonItem("bridge_firmware", nullptr));
+  }
+  const int header = OxGetHeaderVersion(handle);
+  add(Item{"Header version", "header_version", std::to_string(header), long{header}, {}},
+      header >= 0);
+  Show(items);
+  if (!unread.empty()) {
+    std::string fields;
+    for (const auto& label : unread) fields += (fields.empty() ? "" : ", ") + label;
+    throw CommandError{kFailure, "could not read " + fields};
+  }
+}
+
+void CheckProduct(const std::string& selector) {
+  const OpenCamera camera(selector);
+  RequireMakerFunctions(camera);
+  std::string product, color;
+  Require(OxCheckProduct(camera.handle(), product, color), camera, "check the product");
+  Show({JsonItem("path", camera.path()), TextItem("Product", "product", product),
+        TextItem("Color type", "color", color)});
+}
+
+// The intrinsics fields by the names set takes and JSON shows.
+struct IntrinsicsField {
+  const char* key;
+  const char* label;
+  int32_t OxIntrinsics::*integer;
+  float OxIntrinsics::*real;
+};
+constexpr IntrinsicsField kIntrinsicsFields[] = {
+    {"width", "Width", &OxIntrinsics::width, nullptr},
+    {"height", "Height", &OxIntrinsics::height, nullptr},
+    {"focal_length_x", "Focal length x", nullptr, &OxIntrinsics::focalLengthX},
+    {"focal_length_y", "Focal length y", nullptr, &OxIntrinsics::focalLengthY},
+    {"principal_point_x", "Principal point x", nullptr, &OxIntrinsics::principalPointX},
+    {"principal_point_y", "Principal point y", nullptr, &OxIntrinsics::principalPointY},
+    {"radial_k1", "Radial k1", nullptr, &OxIntrinsics::radialK1},
+    {"radial_k2", "Radial k2", nullptr, &OxIntrinsics::radialK2},
+    {"radial_k3", "Radial k3", nullptr, &OxIntrinsics::radialK3},
+    {"tangential_p1", "Tangential p1", nullptr, &OxIntrinsics::tangentialP1},
+    {"tangential_p2", "Tangential p2", nullptr, &OxIntrinsics::tangentialP2},
+};
+
+// A real as the decimal number it was (see imu).
+double Decimal(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return std::strtod(text, nullptr);
+}
+
+void ShowIntrinsics(const OpenCamera& camera, const OxIntrinsics& intrinsics) {
+  Items items{JsonItem("path", camera.path())};
+  for (const IntrinsicsField& field : kIntrinsicsFields) {
+    if (field.integer) {
+      const long value = intrinsics.*field.integer;
+      items.push_back(Item{field.label, field.key, std::to_string(value), value, {}});
+    } else {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", intrinsics.*field.real);
+      items.push_back(Item{field.label, field.key, text, Decimal(intrinsics.*field.real), {}});
+    }
+  }
+  Show(items);
+}
+
+// Applies one "key=value" of set to `intrinsics`.
+void SetIntrinsicsField(OxIntrinsics& intrinsics, const std::string& assignment) {
+  const size_t equals = assignment.find('=');
+  const std::string key = assignment.substr(0, equals);
+  const std::string text = equals == std::string::npos ? "" : assignment.substr(equals + 1);
+  for (const IntrinsicsField& field : kIntrinsicsFields) {
+    if (key != field.key) continue;
+    char* end = nullptr;
+    if (field.integer) {
+      const long value = std::strtol(text.c_str(), &end, 0);
+      if (!text.empty() && *end == '\0' && value >= 0 && value <= 0xFFFF) {
+        intrinsics.*field.integer = static_cast<int32_t>(value);
+        return;
+      }
+      throw CommandError{kUsage, key + " takes a whole number from 0 to 65535: " + text};
+    }
+    const float value = std::strtof(text.c_str(), &end);
+    if (!text.empty() && *end == '\0') {
+      intrinsics.*field.real = value;
+      return;
+    }
+    throw CommandError{kUsage, key + " takes a number: " + text};
+  }
+  std::string keys;
+  for (const IntrinsicsField& field : kIntrinsicsFields) keys += std::string(" ") + field.key;
+  throw CommandError{kUsage, "unknown intrinsics field '" + key + "'; the fields:" + keys};
+}
+
+void Intrinsics(const std::string& selector, const std::string& action,
+                const std::vector<std::string>& arguments) {
+  const bool write = action == "write";
+  if (action != "get" && action != "set" && !write) {
+    throw CommandError{
+        kUsage, "intrinsics takes get, set KEY=VALUE... or write FILE, not '" + action + "'"};
+  }
+  if (action == "get" ? !arguments.empty() : write ? arguments.size() != 1 : arguments.empty()) {
+    throw CommandError{kUsage, action == "get" ? "intrinsics get takes no arguments"
+                               : write         ? "intrinsics write takes one image file"
+                                               : "intrinsics set takes KEY=VALUE pairs"};
+  }
+  if (write) RequireReadableFile(arguments[0]);
+  // Every assignment is checked before the camera is touched.
+  OxIntrinsics checked{};
+  if (action == "set") {
+    for (const std::string& assignment : arguments) SetIntrinsicsField(checked, assignment);
+  }
+  const OpenCamera camera(selector);
+  RequireMakerFunctions(camera);
+  const auto& handle = camera.handle();
+  OxIntrinsics intrinsics{};
+  if (write) {
+    Require(OxWriteIntrinsicsFromBinary(handle, arguments[0]), camera, "write the calibration");
+  } else if (action == "set") {
+    Require(OxGetIntrinsics(handle, intrinsics), camera, "read the intrinsics");
+    for (const std::string& assignment : arguments) SetIntrinsicsField(intrinsics, assignment);
+    Require(OxWriteIntrinsics(handle, intrinsics), camera, "write the intrinsics");
+  }
+  // What the module holds now.
+  Require(OxGetIntrinsics(handle, intrinsics), camera, "read the intrinsics");
+  ShowIntrinsics(camera, intrinsics);
+}
+
+void ProductInfo(const std::string& selector, const std::string& file) {
+  RequireReadableFile(file);
+  const OpenCamera camera(selector);
+  RequireMakerFunctions(camera);
+  Require(OxFlashProductInfo(camera.handle(), file), camera, "flash the product information");
+  if (JsonOutput()) {
+    Show({JsonItem("path", camera.path()), JsonItem("file", file)});
+  } else {
+    Print("Flashed the product information of %s into %s\n", file.c_str(), camera.path().c_str());
+  }
+}
+
+// Progress as a bar on a terminal, as plain percentages (or JSON lines)
+// elsewhere.
+class ProgressDisplay {
+ public:
+  ProgressDisplay() : terminal(!JsonOutput() && isatty(fileno(DataStream())) == 1) {}
+
+  void operator()(int percentage) {
+    if (JsonOutput()) {
+      PrintOn(DataStream(), "{\"progress\": %d}\n", percentage);
+    } else if (terminal) {
+      constexpr int kWidth = 40;
+      const int filled = percentage * kWidth / 100;
+      PrintOn(DataStream(), "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+              std::string(kWidth - filled, '.').c_str(), percentage);
+      if (percentage == 100) PrintOn(DataStream(), "\n");
+    } else {
+      PrintOn(DataStream(), "%d%%\n", percentage);
+    }
+    std::fflush(DataStream());
+    last = percentage;
+  }
+  // Ends a bar that stopped short.
+  ~ProgressDisplay() {
+    if (terminal && last >= 0 && last < 100) PrintOn(DataStream(), "\n");
+  }
+
+ private:
+  bool terminal;
+  int last = -1;
+};
+
+void UpgradeSensor(const std::string& selector, const std::string& file) {
+  RequireReadableFile(file);
+  const OpenCamera camera(selector);
+  RequireMakerFunctions(camera);
+  int result = 0;
+  {
+    ProgressDisplay display;
+    result = OxUpgradeSensorFW(camera.handle(), file, [&display](int p) { display(p); });
+  }
+  Require(result, camera, "upgrade the module firmware");
+  std::string version;
+  const bool read = OxGetZEPSFirmwareVersion(camera.handle(), version) == 0;
+  if (JsonOutput()) {
+    // The last of the JSON lines.
+    rapidjson::StringBuffer line;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(line);
+    writer.StartObject();
+    Field(writer, "path", camera.path());
+    Field(writer, "file", file);
+    writer.Key("module_firmware");
+    read ? writer.String(version.c_str()) : writer.Null();
+    writer.EndObject();
+    Print("%s\n", line.GetString());
+  } else {
+    Print("Upgraded %s: module firmware %s\n", camera.path().c_str(),
+          read ? version.c_str() : "(could not be read)");
+  }
+}
+
+}  // namespace
+
+void AddModuleCommands(CLI::App& app) {
+  auto* firmware = app.add_subcommand(
+      "firmware", "Show the module firmware, microcontroller, bridge firmware and header version");
+  firmware->callback([camera = AddCameraArgument(*firmware)] { Firmware(*camera); });
+
+  auto* check = app.add_subcommand("check-product", "Run the module's sensor check and name it");
+  check->callback([camera = AddCameraArgument(*check)] { CheckProduct(*camera); });
+
+  auto* intrinsics = app.add_subcommand(
+      "intrinsics", "Read the lens intrinsics, set some of them, or write them from an image");
+  auto intrinsicsCamera = AddCameraArgument(*intrinsics);
+  auto action = std::make_shared<std::string>("get");
+  auto arguments = std::make_shared<std::vector<std::string>>();
+  intrinsics->add_option("action", *action, "get, set or write")
+      ->check(CLI::IsMember({"get", "set", "write"}))
+      ->capture_default_str();
+  intrinsics->add_option("arguments", *arguments, "set: KEY=VALUE...; write: a firmware image");
+  intrinsics->callback([intrinsicsCamera, action, arguments] {
+    Intrinsics(*intrinsicsCamera, *action, *arguments);
+  });
+
+  auto* productInfo = app.add_subcommand(
+      "product-info", "Flash the product information of a firmware image into the module");
+  auto productCamera = AddCameraArgument(*productInfo);
+  auto productFile = std::make_shared<std::string>();
+  productInfo->add_option("file", *productFile, "Family-S firmware image")->required();
+  productInfo->callback(
+      [productCamera, productFile] { ProductInfo(*productCamera, *productFile); });
+
+  auto* upgrade =
+      app.add_subcommand("upgrade-sensor", "Upgrade the module firmware from a family-S image");
+  auto upgradeCamera = AddCameraArgument(*upgrade);
+  auto upgradeFile = std::make_shared<std::string>();
+  upgrade->add_option("file", *upgradeFile, "Family-S firmware image")->required();
+  upgrade->callback([upgradeCamera, upgradeFile] { UpgradeSensor(*upgradeCamera, *upgradeFile); });
+}
+
+}  // namespace oxcam
