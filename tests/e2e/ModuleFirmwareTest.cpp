@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/OxOrvaneCamera.h"
+#include "firmware/module/OxZEPSFirmwareUpgrade.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "virtual/Board.h"
@@ -302,6 +304,22 @@ TEST_F(ModuleFirmwareTest, IntrinsicsAndProductInformationRoundTrip) {
   EXPECT_EQ(OxWriteIntrinsics(camera, written), -1);
   ASSERT_EQ(OxGetIntrinsics(camera, read), 0);
   EXPECT_EQ(read.width, 1280);
+}
+
+TEST_F(ModuleFirmwareTest, ASectionOfTheLastImageIsErasedOnRequest) {
+  Build();
+  auto* module = dynamic_cast<OxOrvaneCamera*>(camera.get());
+  ASSERT_TRUE(module);
+  OxZEPSFirmwareUpgrade firmware(*module, 0x48);
+  EXPECT_EQ(firmware.CleanSensorFW(OX_FLASH_FW_TYPE_PRODUCT_INFO), -1);
+  EXPECT_TRUE(log.Contains("Upgrade instance not initialized."));
+  const auto contents = Contents({24, 12, 3, 4});
+  ASSERT_EQ(firmware.FlashProductInfo(WriteImage(contents)), 0) << log.Text();
+  ASSERT_EQ(Flash().substr(0x1FC00, contents.productInfo.size()), Bytes(contents.productInfo));
+  ASSERT_EQ(firmware.CleanSensorFW(OX_FLASH_FW_TYPE_PRODUCT_INFO), 0) << log.Text();
+  EXPECT_EQ(Flash().substr(0x1FC00, contents.productInfo.size()),
+            std::string(contents.productInfo.size(), '\xFF'));
+  EXPECT_EQ(Version(), "24.07.01.01");  // the application runs again
 }
 
 }  // namespace

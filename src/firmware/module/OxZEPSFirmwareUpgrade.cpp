@@ -58,7 +58,11 @@ int OxZEPSFirmwareUpgrade::CleanSensorFW(OX_FLASH_FW_TYPE type) {
         "functions.");
     return -1;
   }
-  return tiLoader->CleanSensorFirmwareRevA(type);
+  // The erase runs in the loader, which the module leaves afterwards.
+  if (tiLoader->CheckDriver() != 0) return -1;
+  const int erased = tiLoader->CleanSensorFirmwareRevA(type);
+  camera.SetBSLMode(0);
+  return erased;
 }
 
 int OxZEPSFirmwareUpgrade::WriteIntrinsics(const OxIntrinsics& intrinsics) {

@@ -40,7 +40,8 @@ class OxZEPSFirmwareUpgrade {
   int WriteIntrinsics(const OxIntrinsics& intrinsics);
   int WriteIntrinsicsFromBinary(const std::string& path);
   int FlashProductInfo(const std::string& path);
-  // Erases a section with the loader of the last flash operation.
+  // Erases a section of the image of the last flash operation, in the
+  // loader of that operation.
   int CleanSensorFW(OX_FLASH_FW_TYPE type);
   // Upgrades the module from the family-S image at `path`; `progress` may
   // be empty.
