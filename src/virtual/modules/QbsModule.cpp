@@ -7,8 +7,6 @@
 
 #include "virtual/UvcVideoNode.h"
 #include "virtual/VirtualPlatform.h"
-#include "virtual/modules/ModuleFirmware.h"
-#include "virtual/modules/ModuleState.h"
 
 namespace ox::virt {
 namespace {
@@ -28,12 +26,12 @@ uint8_t PixelCode(uint32_t fourcc) {
 QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
                      std::shared_ptr<DeviceStateStore> store, std::shared_ptr<UvcFormats> formats)
     : settings(settings),
-      store(std::move(store)),
       formats(std::move(formats)),
       bus(std::make_shared<I2cBus>()),
       imu(settings.kind == ModuleKind::QBM ? std::make_shared<Imu>(clock) : nullptr),
       controller(std::make_shared<ModuleMcu>(settings, clock, imu)),
-      bridge(settings.bridgeFirmware, bus, *this) {
+      bridge(settings.bridgeFirmware, bus, *this),
+      kept(settings, controller, std::move(store)) {
   bus->Attach(ModuleMcu::kAddress, controller);
   if (imu) bus->Attach(Imu::kAddress, imu);
   const ModuleFaults& faults = settings.faults;
@@ -42,13 +40,8 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
   if (faults.shortReplies) bridge.ShortenReplies(faults.shortReplies, faults.shortLength);
   if (faults.nakTransfers) bus->Faults().Arm(faults.nakTransfers, ENXIO);
   controller->SetIspTransferStuck(faults.ispTransferStuck);
-  const std::string flashPath = this->store ? FlashPathBeside(this->store->FilePath()) : "";
-  if (!flashPath.empty()) {
-    flashFile = std::make_unique<FlashFile>(flashPath, *controller, FactoryFlash(settings));
-  }
   FollowStreamFormat();
-  powerUpSnapshot = controller->Snapshot();
-  powerUpState = lastState = EncodeSnapshot(powerUpSnapshot);
+  kept.MarkPowerUp();
 }
 
 void QbsModule::FollowStreamFormat() {
@@ -67,40 +60,7 @@ void QbsModule::FollowStreamFormat() {
 
 int QbsModule::Query(uvc_xu_control_query& query) {
   FollowStreamFormat();
-  if (!store) return bridge.Query(query);
-  int result = 0;
-  const bool kept = store->Update([&](std::string& saved) {
-    // Nothing saved (or nothing readable) is the module as it powers up.
-    const std::string& current = saved.empty() ? powerUpState : saved;
-    if (current != lastState) {
-      ModuleSnapshot snapshot;
-      std::string reason;
-      if (current != powerUpState && !DecodeSnapshot(current, snapshot, reason)) {
-        store->ReportCorrupt(reason);
-        snapshot = powerUpSnapshot;
-      }
-      const ModuleSnapshot& restored = current == powerUpState ? powerUpSnapshot : snapshot;
-      if (flashFile) flashFile->Follow(restored.flashGeneration);
-      controller->Restore(restored);
-    }
-    result = bridge.Query(query);
-    if (flashFile && !flashFile->Keep()) {
-      // Flash that was not kept is what a module that lost its power has:
-      // the next request reads back what the file holds.
-      result = -EIO;
-      lastState.clear();
-      return false;
-    }
-    lastState = EncodeSnapshot(controller->Snapshot());
-    if (lastState == current) return false;
-    saved = lastState;
-    return true;
-  });
-  if (kept) return result;
-  // The module lost what this request did: the next one starts again from
-  // what is kept.
-  lastState.clear();
-  return -EIO;
+  return kept.Run([&] { return bridge.Query(query); });
 }
 
 std::shared_ptr<QbsModule> FindQbsModule(VirtualPlatform& board, const std::string& path) {

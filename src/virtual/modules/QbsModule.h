@@ -23,9 +23,9 @@
 #include "virtual/DeviceStateStore.h"
 #include "virtual/ExtensionUnit.h"
 #include "virtual/UvcFormats.h"
-#include "virtual/modules/FlashFile.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
+#include "virtual/modules/KeptController.h"
 #include "virtual/modules/ModuleMcu.h"
 #include "virtual/modules/ModuleSettings.h"
 #include "virtual/modules/UvcBridge.h"
@@ -63,16 +63,12 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   void FollowStreamFormat();
 
   ModuleSettings settings;
-  std::shared_ptr<DeviceStateStore> store;
-  std::unique_ptr<FlashFile> flashFile;  // null without a state folder
   std::shared_ptr<UvcFormats> formats;
   std::shared_ptr<I2cBus> bus;
   std::shared_ptr<Imu> imu;
   std::shared_ptr<ModuleMcu> controller;
   UvcBridge bridge;
-  ModuleSnapshot powerUpSnapshot;      // the module as the board builds it
-  std::string powerUpState;            // the same, as kept in the store
-  std::string lastState;               // the state as this object last saved or read it
+  KeptController kept;
   uint32_t lastFormat[3] = {0, 0, 0};  // width, height, fourcc the bridge last wrote
 };
 
