@@ -8,6 +8,7 @@
 
 #include "virtual/UvcCameraBuilder.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/i2c/I2cBusBuilder.h"
 #include "virtual/media/MediaGraphBuilder.h"
 
 namespace ox::virt {
@@ -102,6 +103,8 @@ bool BuildBoard(BoardDescription board, const std::string& stateFolder, VirtualP
         if (numbers.metadata >= 0) videoNodes.insert(numbers.metadata);
       }
     }
+    // Sensor sub-devices hang from the I2C clients the buses register.
+    AddI2cBuses(platform, board.i2cBuses, stateFolder);
     AddMediaDevices(platform, board.mediaDevices, videoNodes, VersionCode(board.kernelRelease),
                     stateFolder);
     AddRawPaths(platform, board);

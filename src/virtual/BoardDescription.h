@@ -8,6 +8,7 @@
 
 #include "virtual/UvcControls.h"
 #include "virtual/UvcFormats.h"
+#include "virtual/i2c/I2cBusDescription.h"
 #include "virtual/media/MediaGraphDescription.h"
 #include "virtual/modules/ModuleSettings.h"
 
@@ -73,6 +74,7 @@ struct BoardDescription {
       "/devices/pci0000:00/0000:00:14.0";  // sysfs path of the xHCI controller
   std::vector<UvcCameraDescription> cameras;
   std::vector<MediaDeviceDescription> mediaDevices;
+  std::vector<I2cBusDescription> i2cBuses;
   std::vector<RawPath> paths;
   std::vector<std::string> removals;
   FaultDescription faults;

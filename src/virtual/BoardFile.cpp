@@ -7,6 +7,7 @@
 #include "virtual/StandardControls.h"
 #include "virtual/YamlExpansion.h"
 #include "virtual/YamlFields.h"
+#include "virtual/i2c/I2cBoardKeys.h"
 #include "virtual/media/MediaBoardKeys.h"
 #include "virtual/modules/ModuleBoardKeys.h"
 
@@ -415,6 +416,8 @@ bool ParseBoardText(const std::string& text, BoardDescription& board, std::strin
       for (size_t i = 0; i < cameras.size(); ++i)
         board.cameras.push_back(ReadCamera(cameras[i], Indexed("uvc-cameras", i)));
     }
+    if (fields.Has("i2c-buses"))
+      board.i2cBuses = ReadI2cBuses(fields.Take("i2c-buses"), "i2c-buses");
     if (fields.Has("media-devices"))
       board.mediaDevices = ReadMediaDevices(fields.Take("media-devices"), "media-devices");
     if (fields.Has("paths")) {

@@ -144,6 +144,8 @@ std::string SubdeviceParent(VirtualPlatform& board, const std::string& entity,
   std::smatch match;
   if (!std::regex_match(entity, match, kClient)) return platformDevice;
   const std::string client = match[2];
+  // A client the board's I2C buses registered is where the kernel put it.
+  if (auto registered = board.RealPath("/sys/bus/i2c/devices/" + client)) return *registered;
   const std::string dir = "/sys/devices/platform/i2c-" + match[3].str() + "/" + client;
   if (board.Stat(dir).type == platform::PathType::Directory) return dir;
   Check(board.AddDirectory(dir), dir);

@@ -1,0 +1,44 @@
+// A maker's camera module on a MIPI board's I2C bus: the module controller
+// (with the ISP and sensor behind it, and on QBM hardware the IMU at 0x6A)
+// reached directly by the board's adapter rather than through a USB
+// bridge. Given a device-state store, its registers live there between
+// transfers and its flash beside it, as for a module behind a bridge, so
+// that what one process wrote is what the next one reads.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "virtual/DeviceStateStore.h"
+#include "virtual/modules/I2cBus.h"
+#include "virtual/modules/Imu.h"
+#include "virtual/modules/KeptController.h"
+#include "virtual/modules/ModuleMcu.h"
+#include "virtual/modules/ModuleSettings.h"
+
+namespace ox::virt {
+
+class I2cModule {
+ public:
+  // `store` may be null (state in this object only).
+  I2cModule(const ModuleSettings& settings, ModuleClock clock,
+            std::shared_ptr<DeviceStateStore> store);
+
+  // Attaches the controller at `address` (and the IMU at its own). Each
+  // transfer runs on the module's kept state; one whose effect cannot be
+  // kept is not acknowledged. The bus keeps the module's parts alive.
+  void AttachTo(I2cBus& bus, uint8_t address);
+
+  ModuleMcu& Controller() { return *controller; }
+  // Null on QBS hardware.
+  Imu* InertialUnit() { return imu.get(); }
+
+ private:
+  std::shared_ptr<Imu> imu;
+  std::shared_ptr<ModuleMcu> controller;
+  std::shared_ptr<KeptController> kept;
+  std::shared_ptr<I2cTarget> controllerPort;
+  std::shared_ptr<I2cTarget> imuPort;  // null on QBS hardware
+};
+
+}  // namespace ox::virt
