@@ -72,7 +72,7 @@ class I2cModuleStateTest : public ::testing::Test {
   TempDir temp;
 };
 
-TEST_F(I2cModuleStateTest, RegistersAndFlashOutliveTheBoardThatWroteThem) {
+TEST_F(I2cModuleStateTest, RegistersOutliveTheBoardThatWroteThem) {
   {
     auto first = LoadDefaultBoard(BoardOptions{temp.Path()});
     ASSERT_TRUE(first);
