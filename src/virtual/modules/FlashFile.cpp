@@ -33,7 +33,7 @@ bool FlashFile::Keep() {
 }
 
 bool FlashFile::Read(std::vector<uint8_t>& bytes) {
-  const size_t size = ModuleFlash::kSize;
+  const size_t size = factory.size();
   const BoundedFile file = ReadBoundedFile(path, size, true);
   switch (file.outcome) {
     case BoundedFile::Outcome::Missing: return false;

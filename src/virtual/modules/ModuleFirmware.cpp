@@ -9,7 +9,6 @@
 
 #include "virtual/modules/BootDataHeader.h"
 #include "virtual/modules/LoaderCrc.h"
-#include "virtual/modules/ModuleFlash.h"
 
 namespace ox::virt {
 namespace {
@@ -52,15 +51,19 @@ uint32_t FloatBits(float value) {
 
 }  // namespace
 
-ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash) {
+const FlashLayout& FlashLayoutOf(uint8_t mcuKind) {
+  return mcuKind == kNxpKind ? kNxpFlash : kTiFlash;
+}
+
+ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash, const FlashLayout& layout) {
   ApplicationInfo info;
-  if (flash.size() < kCalibrationAddress) return info;
-  const uint8_t* descriptor = flash.data() + kApplicationAddress;
+  if (flash.size() != layout.size) return info;
+  const uint8_t* descriptor = flash.data() + layout.application;
   const uint32_t length = Little32(descriptor + 12);
   const uint32_t bootdata = Little32(descriptor + 20);
   if (!std::equal(std::begin(kMagic), std::end(kMagic), descriptor) ||
-      length < kApplicationDescriptorSize || kApplicationAddress + length > kCalibrationAddress ||
-      bootdata > kCalibrationAddress - kBootDataWindow ||
+      length < kApplicationDescriptorSize || length > layout.calibration - layout.application ||
+      bootdata > layout.calibration - kBootDataWindow ||
       LoaderCrc(descriptor + kApplicationDescriptorSize, length - kApplicationDescriptorSize) !=
           Little32(descriptor + 16)) {
     return info;
@@ -111,15 +114,33 @@ std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& c) {
   return block;
 }
 
+std::vector<uint8_t> NxpBootSectors() {
+  std::vector<uint8_t> sectors(kNxpFlash.application, 0xFF);
+  PutLittle32(&sectors[0], 0x1FFFE000);                    // initial stack pointer
+  PutLittle32(&sectors[4], kNxpFlash.application | 0x01);  // reset vector (Thumb)
+  // Configuration field: backdoor key and protection bytes left open, the
+  // security byte unsecured; factory trim data after it.
+  constexpr uint32_t kSecurityByte = kNxpConfigurationSector + 0x0C;
+  constexpr uint32_t kTrimData = kNxpConfigurationSector + 0x10;
+  sectors[kSecurityByte] = 0xFE;
+  FillPseudoRandom(&sectors[kTrimData], kNxpFlash.application - kTrimData);
+  return sectors;
+}
+
 std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings) {
-  std::vector<uint8_t> flash(ModuleFlash::kSize, 0xFF);
+  const FlashLayout& layout = FlashLayoutOf(settings.mcuKind);
+  std::vector<uint8_t> flash(layout.size, 0xFF);
+  if (settings.mcuKind == kNxpKind) {
+    const std::vector<uint8_t> sectors = NxpBootSectors();
+    std::copy(sectors.begin(), sectors.end(), flash.begin());
+  }
   const std::vector<uint8_t> application = BuildApplication(
       settings.moduleFirmware, settings.mcuKind, settings.boardId, kFactoryApplicationLength);
-  std::copy(application.begin(), application.end(), flash.begin() + kApplicationAddress);
+  std::copy(application.begin(), application.end(), flash.begin() + layout.application);
   const std::vector<uint8_t> header = BuildBootDataHeader(settings.header, settings.sensor.fuseId);
   std::copy(header.begin(), header.end(), flash.begin() + kFactoryBootdataAddress);
   const std::vector<uint8_t> calibration = BuildCalibrationBlock(settings.calibration);
-  std::copy(calibration.begin(), calibration.end(), flash.begin() + kCalibrationAddress);
+  std::copy(calibration.begin(), calibration.end(), flash.begin() + layout.calibration);
   return flash;
 }
 

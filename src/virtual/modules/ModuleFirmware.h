@@ -1,5 +1,5 @@
-// What the simulated module firmware keeps in its TI microcontroller's
-// flash, and how it finds it there when it starts.
+// What the simulated module firmware keeps in its microcontroller's flash,
+// and how it finds it there when it starts. On the TI part (128 KiB):
 //
 //   0x00000  the application (the control section of a firmware image). It
 //            begins with a 24-byte descriptor, numbers little-endian:
@@ -15,6 +15,20 @@
 //            0x4827 are its first 40 bytes (big-endian numbers, as written)
 //   0x1FC00  product information, 1 KiB
 //
+// The NXP part (256 KiB) keeps the same blocks at other places:
+//
+//   0x00000  vector table, 1 KiB (initial stack pointer, reset vector)
+//   0x00400  configuration sector, 1 KiB: flash security and protection
+//            bytes and factory trim data; set at the factory and never
+//            erased or programmed again (its ROM loader refuses to)
+//   0x00800  the application, its descriptor as above
+//   0x3F800  calibration block, 1 KiB
+//   0x3FC00  product information, 1 KiB
+//
+// A firmware image for the NXP part carries all of 0x00000 up to the end of
+// the application in its control section, the configuration sector as the
+// factory wrote it.
+//
 // An application whose descriptor is missing, whose length or boot-data
 // address is out of range or whose CRC fails does not run: the version,
 // kind, boot-data header and intrinsics registers then read zeros.
@@ -28,13 +42,30 @@
 
 namespace ox::virt {
 
-constexpr uint32_t kApplicationAddress = 0x00000;
+// Where a microcontroller kind keeps its blocks.
+struct FlashLayout {
+  uint32_t size;
+  uint32_t application;
+  uint32_t calibration;
+  uint32_t productInfo;
+};
+constexpr FlashLayout kTiFlash{0x20000, 0x00000, 0x1F800, 0x1FC00};
+constexpr FlashLayout kNxpFlash{0x40000, 0x00800, 0x3F800, 0x3FC00};
+constexpr uint8_t kTiKind = 0;
+constexpr uint8_t kNxpKind = 1;
+// The NXP layout for kind 1, the TI layout for any other.
+const FlashLayout& FlashLayoutOf(uint8_t mcuKind);
+
+constexpr uint32_t kNxpConfigurationSector = 0x400;
+constexpr uint32_t kNxpSectorSize = 0x400;
+
+constexpr uint32_t kApplicationAddress = kTiFlash.application;
 constexpr uint32_t kApplicationDescriptorSize = 24;
 constexpr uint32_t kBootDataWindow = 0x100;  // the header registers 0x4000 to 0x40FF
-constexpr uint32_t kCalibrationAddress = 0x1F800;
+constexpr uint32_t kCalibrationAddress = kTiFlash.calibration;
 constexpr uint32_t kCalibrationSize = 0x400;
 constexpr uint32_t kIntrinsicsSize = 40;
-constexpr uint32_t kProductInfoAddress = 0x1FC00;
+constexpr uint32_t kProductInfoAddress = kTiFlash.productInfo;
 constexpr uint32_t kFactoryBootdataAddress = 0x4000;
 
 // What a running application reports of itself.
@@ -46,7 +77,8 @@ struct ApplicationInfo {
   uint32_t bootdataAddress = 0;
 };
 
-ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash);
+ApplicationInfo ReadApplication(const std::vector<uint8_t>& flash,
+                                const FlashLayout& layout = kTiFlash);
 
 // An application of `length` bytes (at least the descriptor) reporting
 // these values, its boot data at `bootdataAddress`; its program bytes are a
@@ -55,14 +87,20 @@ std::vector<uint8_t> BuildApplication(const std::array<uint8_t, 4>& version, uin
                                       uint8_t boardId, uint32_t length,
                                       uint32_t bootdataAddress = kFactoryBootdataAddress);
 
+// The NXP part's first two sectors as they leave the factory: the vector
+// table (stack pointer 0x1FFFE000, reset vector into the application) and
+// the configuration sector.
+std::vector<uint8_t> NxpBootSectors();
+
 // The 1 KiB calibration block of these intrinsics: width, height and the
 // ten coefficients big-endian, 0xFF up to byte 1008, then the MD5 digest
 // of bytes 0 to 1007.
 std::vector<uint8_t> BuildCalibrationBlock(const CalibrationSettings& calibration);
 
-// The flash of a module as it leaves the factory: its application (12 KiB),
-// the boot-data header of the settings at 0x4000 (erased flash after it),
-// its calibration, erased product information.
+// The flash of a module as it leaves the factory, laid out for its kind:
+// (on NXP parts the boot sectors,) its application (12 KiB), the boot-data
+// header of the settings at 0x4000 (erased flash after it), its
+// calibration, erased product information.
 std::vector<uint8_t> FactoryFlash(const ModuleSettings& settings);
 
 // A firmware image file for the module (numbers little-endian): version

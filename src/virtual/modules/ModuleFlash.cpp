@@ -6,17 +6,17 @@
 
 namespace ox::virt {
 
-ModuleFlash::ModuleFlash() : bytes(kSize, 0xFF) {}
+ModuleFlash::ModuleFlash(uint32_t size) : bytes(size, 0xFF) {}
 
 bool ModuleFlash::Load(const std::vector<uint8_t>& contents) {
-  if (contents.size() != kSize) return false;
+  if (contents.size() != bytes.size()) return false;
   bytes = contents;
   changed = false;
   return true;
 }
 
-bool ModuleFlash::Inside(uint32_t address, uint64_t count) {
-  return address < kSize && address + count <= kSize;
+bool ModuleFlash::Inside(uint32_t address, uint64_t count) const {
+  return address < bytes.size() && address + count <= bytes.size();
 }
 
 void ModuleFlash::Touch(uint32_t first, uint32_t last) {

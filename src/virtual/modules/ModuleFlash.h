@@ -1,7 +1,7 @@
-// The 128 KiB flash of the module's TI microcontroller, as its ROM loader
-// erases, programs and checks it. Erased bytes read 0xFF; programming can
-// only clear bits, so a byte that was not erased first keeps the bits it
-// had and the write check fails.
+// The flash of the module's microcontroller (128 KiB on the TI part, 256
+// KiB on the NXP part), as its ROM loader erases, programs and checks it.
+// Erased bytes read 0xFF; programming can only clear bits, so a byte that
+// was not erased first keeps the bits it had and the write check fails.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +12,13 @@ namespace ox::virt {
 
 class ModuleFlash {
  public:
-  static constexpr uint32_t kSize = 0x20000;
+  // Erased flash of `size` bytes.
+  explicit ModuleFlash(uint32_t size);
 
-  // Erased flash.
-  ModuleFlash();
-
+  uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
   const std::vector<uint8_t>& Bytes() const { return bytes; }
+  // True when `count` bytes from `address` are all inside the flash.
+  bool Inside(uint32_t address, uint64_t count) const;
   // Replaces the whole contents (a flash of another size is refused).
   bool Load(const std::vector<uint8_t>& contents);
 
@@ -34,7 +35,6 @@ class ModuleFlash {
   bool TakeChanges(uint32_t& first, uint32_t& last);
 
  private:
-  static bool Inside(uint32_t address, uint64_t count);
   void Touch(uint32_t first, uint32_t last);
 
   std::vector<uint8_t> bytes;

@@ -75,7 +75,6 @@ constexpr uint16_t kHeader = 0x4000;
 constexpr uint16_t kHeaderEnd = 0x40FF;
 static_assert(kHeaderEnd - kHeader + 1 == kBootDataWindow);
 constexpr uint16_t kCalibration = 0x4800;
-constexpr uint8_t kTiKind = 0;
 constexpr uint8_t kPacketHeader = 0x80;
 constexpr uint16_t kImuControl = 0x5000;
 constexpr uint16_t kImuAcceleration = 0x5002;
@@ -130,7 +129,10 @@ ModuleMcu::ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::sha
       clock(std::move(clock)),
       imu(std::move(imu)),
       isp(settings.sensor),
-      loader(flash, settings.loaderPassword, settings.faults.loader) {
+      flash(FlashLayoutOf(settings.mcuKind).size),
+      loader(flash, settings.loaderPassword, settings.faults.loader),
+      nxpLoader(flash, FlashLayoutOf(settings.mcuKind).application, this->clock,
+                settings.faults.loader) {
   // A factory-fresh module: its flash holds the factory application and
   // calibration, and a profile of the power-up settings.
   flash.Load(FactoryFlash(settings));
@@ -208,11 +210,12 @@ bool ModuleMcu::Plan(std::vector<I2cMessage>& messages, std::vector<Access>& pla
 
 void ModuleMcu::StartApplication() {
   loaderRunning = false;
-  const ApplicationInfo info = ReadApplication(flash.Bytes());
+  const FlashLayout& layout = FlashLayoutOf(settings.mcuKind);
+  const ApplicationInfo info = ReadApplication(flash.Bytes(), layout);
   std::copy(info.version.begin(), info.version.end(), memory.begin() + kFirmwareVersion);
   memory[kBoard] = info.boardId;
   memory[kBoard + 1] = info.mcuKind;
-  const auto calibration = flash.Bytes().begin() + kCalibrationAddress;
+  const auto calibration = flash.Bytes().begin() + layout.calibration;
   const auto bootdata = flash.Bytes().begin() + info.bootdataAddress;
   constexpr size_t kHeaderWindow = kHeaderEnd - kHeader + 1;
   if (info.runs) {
@@ -224,7 +227,27 @@ void ModuleMcu::StartApplication() {
   }
 }
 
+void ModuleMcu::EnterLoader() {
+  loaderRunning = true;
+  loader.Enter();
+  nxpLoader.Enter();
+}
+
+bool ModuleMcu::NxpLoaderTransfer(std::vector<I2cMessage>& messages) {
+  if (messages.size() != 1 || messages[0].data.empty()) {
+    return messages.size() == 1 && !messages[0].read;  // an address probe
+  }
+  if (messages[0].read) return nxpLoader.Read(messages[0].data);
+  switch (nxpLoader.Receive(messages[0].data)) {
+    case NxpBootLoader::Event::DropOffBus: offBus = true; return false;
+    case NxpBootLoader::Event::StartApplication: StartApplication(); return true;
+    case NxpBootLoader::Event::None: return true;
+  }
+  return true;
+}
+
 bool ModuleMcu::LoaderTransfer(std::vector<I2cMessage>& messages) {
+  if (settings.mcuKind == kNxpKind) return NxpLoaderTransfer(messages);
   if (settings.mcuKind != kTiKind) return false;
   if (messages.size() == 1 && !messages[0].read) {
     if (messages[0].data.empty()) return true;  // an address probe
@@ -403,8 +426,7 @@ void ModuleMcu::SetBslMode(uint8_t mode) {
   bslMode = mode;
   offBus = false;
   if (mode != 0) {
-    loaderRunning = true;
-    loader.Enter();
+    EnterLoader();
   } else if (loaderRunning) {
     StartApplication();
   }
@@ -482,8 +504,7 @@ void ModuleMcu::Restore(const ModuleSnapshot& snapshot) {
   bslMode = snapshot.bslMode;
   flashGeneration = snapshot.flashGeneration;
   if (snapshot.loaderRunning) {
-    loaderRunning = true;
-    loader.Enter();
+    EnterLoader();
     loader.SetUnlocked(snapshot.loaderUnlocked);
   } else {
     StartApplication();

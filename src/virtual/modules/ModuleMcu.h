@@ -17,10 +17,10 @@
 //
 // Loader mode: switching the bootstrap-loader line from 0 to 1 makes the
 // microcontroller hand its bus address to the ROM loader (TiBootLoader.h on
-// TI modules; an NXP module's loader does not answer yet). The loader's
-// start-application command starts the application with the line still at
-// 1; switching the line back to 0 while the loader runs restarts the
-// application too. Setting the line to the value it has changes nothing.
+// TI modules, NxpBootLoader.h on NXP ones; on a microcontroller of another
+// kind nothing answers). The loader's start-application (execute) command
+// starts the application with the line still at 1; switching the line back to 0 while the loader
+// runs restarts the application too. Setting the line to the value it has changes nothing.
 #pragma once
 
 #include <chrono>
@@ -34,6 +34,7 @@
 #include "virtual/modules/Imu.h"
 #include "virtual/modules/ModuleFlash.h"
 #include "virtual/modules/ModuleSettings.h"
+#include "virtual/modules/NxpBootLoader.h"
 #include "virtual/modules/SensorProfile.h"
 #include "virtual/modules/TiBootLoader.h"
 
@@ -119,6 +120,8 @@ class ModuleMcu : public I2cTarget {
 
   bool Plan(std::vector<I2cMessage>& messages, std::vector<Access>& plan) const;
   bool LoaderTransfer(std::vector<I2cMessage>& messages);
+  bool NxpLoaderTransfer(std::vector<I2cMessage>& messages);
+  void EnterLoader();
   void StartApplication();
   void Refresh(std::chrono::nanoseconds now);
   void WriteOwn(uint16_t address, const uint8_t* data, size_t count);
@@ -142,6 +145,7 @@ class ModuleMcu : public I2cTarget {
   mutable std::mutex mutex;
   ModuleFlash flash;
   TiBootLoader loader;
+  NxpBootLoader nxpLoader;
   bool loaderRunning = false;
   bool offBus = false;  // dropped off the bus until the loader line changes
   uint64_t flashGeneration = 0;
