@@ -41,8 +41,9 @@ constexpr uint32_t Reflect(uint32_t value, unsigned width) {
 using CrcTable = std::array<uint32_t, 256>;
 
 // The register after one byte entered an empty register: entry i serves
-// every byte whose bits meet the register's as i.
-constexpr CrcTable MakeTable(const CrcVariant& variant) {
+// every byte whose bits meet the register's as i. `patched` leaves the
+// variant's altered entries out.
+constexpr CrcTable MakeTable(const CrcVariant& variant, bool patched) {
   CrcTable table{};
   const uint32_t mask = Mask(variant.width);
   const uint32_t top = 1u << (variant.width - 1);
@@ -58,16 +59,93 @@ constexpr CrcTable MakeTable(const CrcVariant& variant) {
     }
     table[i] = reg;
   }
-  for (const CrcTablePatch& patch : variant.patches) table[patch.index] = patch.value;
+  if (patched) {
+    for (const CrcTablePatch& patch : variant.patches) table[patch.index] = patch.value;
+  }
   return table;
 }
 
-template <size_t... Index>
-constexpr std::array<CrcTable, sizeof...(Index)> MakeTables(std::index_sequence<Index...>) {
-  return {MakeTable(kVariants[Index])...};
+// Reflected 32-bit CRCs also take four bytes per step: slices[k][i] is the
+// register after byte i and k zero bytes entered an empty register, so the
+// four look-ups of a step combine by XOR. That holds for the polynomial's
+// own table only; a variant with altered entries is no longer linear, and
+// a step whose byte-by-byte look-ups would meet an altered entry is taken
+// byte by byte instead (`altered` marks those entries).
+struct CrcTables {
+  CrcTable bytes{};
+  std::array<CrcTable, 4> slices{};
+  std::array<bool, 256> altered{};
+};
+
+constexpr bool TakesFourBytes(const CrcVariant& variant) {
+  return variant.reflected && variant.width == 32;
 }
 
-constexpr auto kTables = MakeTables(std::make_index_sequence<std::size(kVariants)>());
+constexpr CrcTables MakeTables(const CrcVariant& variant) {
+  CrcTables tables;
+  tables.bytes = MakeTable(variant, true);
+  for (const CrcTablePatch& patch : variant.patches) tables.altered[patch.index] = true;
+  if (!TakesFourBytes(variant)) return tables;
+  tables.slices[0] = MakeTable(variant, false);
+  for (size_t k = 1; k < tables.slices.size(); ++k) {
+    for (size_t i = 0; i < 256; ++i) {
+      const uint32_t previous = tables.slices[k - 1][i];
+      tables.slices[k][i] = previous >> 8 ^ tables.slices[0][previous & 0xFF];
+    }
+  }
+  return tables;
+}
+
+template <size_t... Index>
+constexpr std::array<CrcTables, sizeof...(Index)> MakeAllTables(std::index_sequence<Index...>) {
+  return {MakeTables(kVariants[Index])...};
+}
+
+constexpr auto kTables = MakeAllTables(std::make_index_sequence<std::size(kVariants)>());
+
+uint32_t ByteByByte(const CrcVariant& variant, const CrcTable& table, uint32_t reg,
+                    ByteSpan bytes) {
+  if (variant.reflected) {
+    for (const uint8_t byte : bytes) reg = table[(reg ^ byte) & 0xFF] ^ reg >> 8;
+  } else {
+    const unsigned shift = variant.width - 8;
+    const uint32_t mask = Mask(variant.width);
+    for (const uint8_t byte : bytes) reg = (table[(reg >> shift ^ byte) & 0xFF] ^ reg << 8) & mask;
+  }
+  return reg;
+}
+
+uint32_t FourBytesAtATime(const CrcVariant& variant, const CrcTables& tables, uint32_t reg,
+                          ByteSpan bytes) {
+  const CrcTable& linear = tables.slices[0];
+  const bool checkAltered = !variant.patches.empty();
+  size_t at = 0;
+  for (; at + 4 <= bytes.size(); at += 4) {
+    const uint32_t x = reg ^ (uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
+                              uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24);
+    const uint32_t next = tables.slices[3][x & 0xFF] ^ tables.slices[2][x >> 8 & 0xFF] ^
+                          tables.slices[1][x >> 16 & 0xFF] ^ tables.slices[0][x >> 24];
+    if (checkAltered) {
+      // The indices the four byte steps look up, while none is altered.
+      const uint32_t first = linear[x & 0xFF];
+      const uint32_t i1 = (first ^ x >> 8) & 0xFF;
+      const uint32_t second = linear[i1];
+      const uint32_t i2 = (second ^ first >> 8 ^ x >> 16) & 0xFF;
+      const uint32_t third = linear[i2];
+      const uint32_t i3 = (third ^ second >> 8 ^ first >> 16 ^ x >> 24) & 0xFF;
+      // Rare (about one step in 32 of random data), so a branch that the
+      // processor predicts keeps these look-ups off the register's path.
+      if (__builtin_expect(tables.altered[x & 0xFF] | tables.altered[i1] | tables.altered[i2] |
+                               tables.altered[i3],
+                           0)) {
+        reg = ByteByByte(variant, tables.bytes, reg, bytes.subspan(at, 4));
+        continue;
+      }
+    }
+    reg = next;
+  }
+  return ByteByByte(variant, tables.bytes, reg, bytes.subspan(at));
+}
 
 }  // namespace
 
@@ -82,15 +160,14 @@ Crc::Crc(CrcKind kind) : kind_(kind) {
 
 Crc& Crc::Update(ByteSpan bytes) {
   const CrcVariant& variant = CrcVariantOf(kind_);
-  const CrcTable& table = kTables[static_cast<size_t>(kind_)];
-  if (variant.reflected) {
-    for (const uint8_t byte : bytes) reg_ = table[(reg_ ^ byte) & 0xFF] ^ reg_ >> 8;
-  } else {
-    const unsigned shift = variant.width - 8;
-    const uint32_t mask = Mask(variant.width);
-    for (const uint8_t byte : bytes)
-      reg_ = (table[(reg_ >> shift ^ byte) & 0xFF] ^ reg_ << 8) & mask;
-  }
+  const CrcTables& tables = kTables[static_cast<size_t>(kind_)];
+  reg_ = TakesFourBytes(variant) ? FourBytesAtATime(variant, tables, reg_, bytes)
+                                 : ByteByByte(variant, tables.bytes, reg_, bytes);
+  return *this;
+}
+
+Crc& Crc::UpdateByteByByte(ByteSpan bytes) {
+  reg_ = ByteByByte(CrcVariantOf(kind_), kTables[static_cast<size_t>(kind_)].bytes, reg_, bytes);
   return *this;
 }
 

@@ -49,6 +49,9 @@ class Crc {
   explicit Crc(CrcKind kind);
 
   Crc& Update(ByteSpan bytes);
+  // The same register, one table look-up per byte as the CRC is defined:
+  // the reference that Update's faster steps must always agree with.
+  Crc& UpdateByteByByte(ByteSpan bytes);
   uint32_t Value() const;
 
  private:

@@ -3,7 +3,9 @@
 #include "formats/Crc.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,64 @@ TEST(Crc, CrcsCatchASingleBitFlipAnywhere) {
       input[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
       EXPECT_NE(ComputeCrc(kind, input), original) << CrcVariantOf(kind).name << " bit " << bit;
       input[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    }
+  }
+}
+
+// The look-ups of the zlib CRC-32 over `input`: whether one of them lands
+// on entry 111 or 245, the two the image variant alters. Until the first
+// such look-up the variant's register is the zlib one, so the indices are
+// the variant's own up to there.
+bool MeetsAlteredEntry(const std::vector<uint8_t>& input) {
+  uint32_t reg = 0xFFFFFFFF;
+  for (const uint8_t byte : input) {
+    const uint32_t index = (reg ^ byte) & 0xFF;
+    if (index == 111 || index == 245) return true;
+    uint32_t entry = index;
+    for (int bit = 0; bit < 8; ++bit) entry = (entry & 1) ? entry >> 1 ^ 0xEDB88320 : entry >> 1;
+    reg = entry ^ reg >> 8;
+  }
+  return false;
+}
+
+// Random inputs of every short length, about half of them steered onto the
+// altered entries by a byte chosen to meet one.
+std::vector<std::vector<uint8_t>> SampleInputs() {
+  std::mt19937 random(16);
+  std::vector<std::vector<uint8_t>> inputs;
+  for (int i = 0; i < 4000; ++i) {
+    std::vector<uint8_t> input(static_cast<size_t>(i % 41));
+    for (uint8_t& byte : input) byte = static_cast<uint8_t>(random());
+    if (i % 2 == 0 && !input.empty()) {
+      // Make the look-up of a chosen byte land on 111 or 245.
+      const size_t at = random() % input.size();
+      uint32_t reg = ~crc32(0, input.data(), static_cast<uInt>(at));
+      input[at] = static_cast<uint8_t>((reg & 0xFF) ^ (random() % 2 ? 111 : 245));
+    }
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+TEST(Crc, Fx20VariantDiffersFromZlibExactlyWhereItMeetsAnAlteredEntry) {
+  size_t met = 0;
+  for (const std::vector<uint8_t>& input : SampleInputs()) {
+    const uint32_t zlib = crc32(0, input.data(), static_cast<uInt>(input.size()));
+    const bool meets = MeetsAlteredEntry(input);
+    met += meets;
+    EXPECT_EQ(ComputeCrc(CrcKind::Fx20Image32, input) != zlib, meets) << input.size() << " bytes";
+  }
+  EXPECT_GT(met, 2000u);  // the steered half, and some of the rest
+}
+
+TEST(Crc, FasterStepsAgreeWithTheByteByByteDefinition) {
+  std::vector<std::vector<uint8_t>> inputs = SampleInputs();
+  // Long runs of one value keep meeting the same entries.
+  for (const uint8_t value : {0x00, 0x90, 0xFF}) inputs.emplace_back(4099, value);
+  for (const CrcKind kind : kKinds) {
+    for (const std::vector<uint8_t>& input : inputs) {
+      ASSERT_EQ(ComputeCrc(kind, input), Crc(kind).UpdateByteByByte(input).Value())
+          << CrcVariantOf(kind).name << " over " << input.size() << " bytes";
     }
   }
 }
