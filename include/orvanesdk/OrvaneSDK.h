@@ -3,6 +3,7 @@
 
 #include <orvanesdk/OxApi.h>
 #include <orvanesdk/OxDriverControls.h>
+#include <orvanesdk/OxFirmware.h>
 #include <orvanesdk/OxHeaders.h>
 #include <orvanesdk/OxMaker.h>
 #include <orvanesdk/OxMakerTypes.h>
