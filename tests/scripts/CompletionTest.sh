@@ -84,6 +84,11 @@ expect "oxcam --virtual " upgrade-sensor intrinsics product-info check-product f
 expect "oxcam --virtual upgrade-sensor " 1 /dev/video2
 expect "oxcam --virtual intrinsics 1 " get set write
 expect "oxcam --virtual intrinsics 1 set focal" focal_length_x= focal_length_y=
+# fx20 needs no camera: its subcommands, then their options and files.
+expect "oxcam fx20 " build info extract
+refuse "oxcam fx20 " 0 /dev/video0
+expect "oxcam fx20 build --" --fpga --fx20 --output --family
+expect "oxcam fx20 extract image.img --" --fpga --fx20
 
 if ((failures)); then
   echo "$failures completion checks failed"

@@ -85,6 +85,8 @@ const std::vector<JsonCommand> kJsonCommands{
     {"product-info",
      {"product-info", "/dev/video2",
       std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-ti-firmware-24.12.01.02.bin"}},
+    {"fx20 info",
+     {"fx20", "info", std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/fx20-image.img"}},
 };
 
 class OxcamJson : public ::testing::TestWithParam<JsonCommand> {};

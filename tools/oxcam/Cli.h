@@ -71,5 +71,6 @@ void AddModuleCommands(CLI::App& app);
 // Ends the command, saying why, when `path` cannot be read (exit 3 when it
 // does not exist).
 void RequireReadableFile(const std::string& path);
+void AddFx20Commands(CLI::App& app);
 
 }  // namespace oxcam

@@ -27,26 +27,6 @@ struct SampleUnref {
 using ElementPtr = std::unique_ptr<GstElement, GstUnref<GstElement>>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 
-// Writes a file beside `path` and renames it over `path` only once it is
-// complete, so that a full disk or a killed capture never leaves a cut
-// frame under the final name, nor replaces a good one with it.
-std::string WriteBytes(const std::string& path, const uint8_t* data, size_t length) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path partial =
-      target.parent_path() /
-      ("." + target.filename().string() + "." + std::to_string(getpid()) + ".partial");
-  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-  file.close();
-  std::error_code renamed;
-  if (file) std::filesystem::rename(partial, target, renamed);
-  if (file && !renamed) return {};
-  const std::string reason = file ? renamed.message() : std::strerror(errno);
-  std::error_code ignored;
-  std::filesystem::remove(partial, ignored);
-  return "cannot write " + path + ": " + reason;
-}
-
 // The caps the camera's frame is described by.
 std::string SourceCaps(const OxFormat& format) {
   const std::string size = ",width=" + std::to_string(format.width) +
@@ -88,6 +68,23 @@ std::string Encode(const OxFormat& format, const std::vector<uint8_t>& frame,
 }
 
 }  // namespace
+
+std::string WriteBytes(const std::string& path, const uint8_t* data, size_t length) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path partial =
+      target.parent_path() /
+      ("." + target.filename().string() + "." + std::to_string(getpid()) + ".partial");
+  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+  file.close();
+  std::error_code renamed;
+  if (file) std::filesystem::rename(partial, target, renamed);
+  if (file && !renamed) return {};
+  const std::string reason = file ? renamed.message() : std::strerror(errno);
+  std::error_code ignored;
+  std::filesystem::remove(partial, ignored);
+  return "cannot write " + path + ": " + reason;
+}
 
 const char* const kImageExtensions =
     ".png, .jpg, .jpeg (an image), .raw or .yuv (the frame's bytes)";

@@ -72,6 +72,7 @@ int Run(int argc, char** argv) {
   AddHeaderCommand(app);
   AddMakerCommands(app);
   AddModuleCommands(app);
+  AddFx20Commands(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

@@ -58,7 +58,7 @@ _oxcam() {
   case $prev in
     --state) _filedir -d; return ;;
     --log-level) COMPREPLY=($(compgen -W "trace debug info warn error critical off" -- "$cur")); return ;;
-    --output) _filedir; return ;;
+    --output | -o | --fpga | --fx20) _filedir; return ;;
   esac
 
   if [[ -z $_oxcam_command ]]; then
@@ -73,8 +73,11 @@ _oxcam() {
   fi
 
   if [[ $cur == -* ]]; then
+    # A command with subcommands (fx20 build) lists the options of the one named.
+    local -a named=("$_oxcam_command")
+    [[ $_oxcam_command == fx20 ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
     local options
-    options=$(oxcam "$_oxcam_command" --help 2>/dev/null | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+    options=$(oxcam "${named[@]}" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
@@ -89,6 +92,13 @@ _oxcam() {
   case $_oxcam_command in
     list) ;;
     header) _filedir ;;
+    fx20)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "build info extract" -- "$cur"))
+      else
+        _filedir
+      fi
+      ;;
     i2c)
       if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "read write ap1302-read ap1302-write" -- "$cur"))
