@@ -31,6 +31,16 @@ void FindHeaderV2(ox::ByteSpan bytes);
 // A family-S module firmware image: an image that is accepted has every
 // section inside its bytes, and the optional sections in file order.
 void ParseModuleImage(ox::ByteSpan bytes);
+// An FX20 combined image: an image read without a fault has both CRCs
+// checking, the size its header says, at least one section, and each
+// section behind the main header, before the closing CRC, within its part's
+// limit and with its data checking; its parts written again as an image read
+// back the same. A fault always has a text.
+void ReadCombinedImage(ox::ByteSpan bytes);
+// Intel HEX text, read as FX20 firmware (at most 512 KiB of address span):
+// a success spans no more than that and holds exactly lowest to highest; a
+// refusal leaves no data, has a text and names its line.
+void ReadIntelHex(ox::ByteSpan bytes);
 
 // The library's configuration file (OxConfig.conf): every section read
 // holds an entry and every entry a value, no name or value spans lines or
