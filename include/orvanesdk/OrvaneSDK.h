@@ -7,4 +7,5 @@
 #include <orvanesdk/OxHeaders.h>
 #include <orvanesdk/OxMaker.h>
 #include <orvanesdk/OxMakerTypes.h>
+#include <orvanesdk/OxMedia.h>
 #include <orvanesdk/OxTypes.h>

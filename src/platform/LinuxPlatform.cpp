@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/HostCommand.h"
 #include "platform/LinuxUsbHost.h"
 
 namespace ox::platform {
@@ -161,16 +162,7 @@ ssize_t LinuxPlatform::Write(int fd, const void* buffer, size_t length) {
 }
 
 CommandResult LinuxPlatform::RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  result.started = true;
-  std::array<char, 256> piece{};
-  while (std::fgets(piece.data(), static_cast<int>(piece.size()), pipe)) {
-    result.output += piece.data();
-  }
-  result.waitStatus = ::pclose(pipe);
-  return result;
+  return RunShellCommand(command);
 }
 
 void LinuxPlatform::SleepFor(std::chrono::nanoseconds duration) {
