@@ -72,5 +72,6 @@ void AddModuleCommands(CLI::App& app);
 // does not exist).
 void RequireReadableFile(const std::string& path);
 void AddFx20Commands(CLI::App& app);
+void AddMediaCommand(CLI::App& app);
 
 }  // namespace oxcam

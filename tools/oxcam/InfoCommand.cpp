@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardItems.h"
 #include "Cli.h"
 #include "HeaderItems.h"
 #include "Items.h"
@@ -104,11 +105,16 @@ MakerDetails ReadMakerDetails(const OpenCamera& camera) {
 }
 
 void Info(const std::string& selector) {
+  if (selector.empty()) {
+    Show({BoardItems()});
+    return;
+  }
   const OpenCamera camera(selector);
   const MakerDetails details = ReadMakerDetails(camera);
   Items items = Identity(camera);
   // Shown after the identity; in JSON an object, null for other cameras.
   items.push_back(JsonObject("maker", details.items));
+  items.push_back(BoardItems());
   Show(items);
   // Everything that was read has been shown; what was not fails the command.
   if (!details.unread.empty()) {
@@ -121,8 +127,11 @@ void Info(const std::string& selector) {
 }  // namespace
 
 void AddInfoCommand(CLI::App& app) {
-  auto* info = app.add_subcommand("info", "Show a camera's identity and USB details");
-  info->callback([camera = AddCameraArgument(*info)] { Info(*camera); });
+  auto* info = app.add_subcommand(
+      "info", "Show a camera's identity and USB details, and the board (alone without a camera)");
+  auto camera = std::make_shared<std::string>();
+  info->add_option("camera", *camera, "List index (see 'oxcam list') or device path");
+  info->callback([camera] { Info(*camera); });
 }
 
 }  // namespace oxcam

@@ -73,6 +73,7 @@ int Run(int argc, char** argv) {
   AddMakerCommands(app);
   AddModuleCommands(app);
   AddFx20Commands(app);
+  AddMediaCommand(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

@@ -59,6 +59,8 @@ _oxcam() {
     --state) _filedir -d; return ;;
     --log-level) COMPREPLY=($(compgen -W "trace debug info warn error critical off" -- "$cur")); return ;;
     --output | -o | --fpga | --fx20) _filedir; return ;;
+    --png) _filedir png; return ;;
+    --device) COMPREPLY=($(compgen -W "$(compgen -G '/dev/media[0-9]*')" -- "$cur")); return ;;
   esac
 
   if [[ -z $_oxcam_command ]]; then
@@ -90,7 +92,7 @@ _oxcam() {
   done
 
   case $_oxcam_command in
-    list) ;;
+    list | media) ;;
     header) _filedir ;;
     fx20)
       if ((${#arguments[@]} == 0)); then

@@ -1,0 +1,193 @@
+// Cost of reading and walking a media graph on virtual boards of 8, 64 and
+// 512 entities. Populating and walking must grow linearly with the graph:
+// the report gives the cost per entity, the 512/64 ratio (linear is 8) and
+// the requests one populate makes of the platform (ioctls, /dev look-ups),
+// which must not grow with the graph beyond one /dev listing's worth.
+//
+// Each board is a row of camera pipelines of four entities: a sensor
+// sub-device, a CSI-2 receiver sub-device that routes stream 0 through, a
+// capture video node and the sensor's lens (no device node, an ancillary
+// link). The platform is process-wide, so each board is measured in a child
+// process of its own.
+#include <orvanesdk/OxMedia.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "support/ForwardingPlatform.h"
+#include "virtual/Board.h"
+
+namespace {
+
+constexpr int kBatches = 9;
+// Each batch handles about this many entities in all, whatever the board.
+constexpr int kEntitiesPerBatch = 8192;
+
+std::string PipelinesBoardText(int entities) {
+  const int pipelines = entities / 4;
+  std::string entitiesText, links;
+  for (int i = 0; i < pipelines; ++i) {
+    const std::string n = std::to_string(i);
+    entitiesText += "      - {name: sensor " + n +
+                    ", function: camera-sensor, node: " + std::to_string(2 * i) +
+                    ", pads: [source]}\n";
+    entitiesText += "      - {name: csi " + n +
+                    ", function: video-interface-bridge, node: " + std::to_string(2 * i + 1) +
+                    ", pads: [sink, source], routes: [{sink: 0/0, source: 1/0, active: true}]}\n";
+    entitiesText += "      - {name: capture " + n +
+                    ", function: io-v4l, interface: video, node: " + n + ", pads: [sink]}\n";
+    entitiesText += "      - {name: lens " + n + ", function: lens, interface: none}\n";
+    links += "      - {source: \"sensor " + n + ":0\", sink: \"csi " + n +
+             ":0\", enabled: true, immutable: true}\n";
+    links +=
+        "      - {source: \"csi " + n + ":1\", sink: \"capture " + n + ":0\", enabled: true}\n";
+    links += "      - {source: \"sensor " + n + "\", sink: \"lens " + n + "\", ancillary: true}\n";
+  }
+  return "media-devices:\n  - node: 0\n    driver: bench\n    model: FSL Capture Media Device\n"
+         "    entities:\n" +
+         entitiesText + "    links:\n" + links;
+}
+
+// Counts what populate asks of the board.
+class CountingBoard : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    ++ioctls;
+    return ForwardingPlatform::Ioctl(fd, request, argument);
+  }
+  PathStatus Stat(const std::string& path) override {
+    ++lookups;
+    return ForwardingPlatform::Stat(path);
+  }
+  PathStatus LinkStatus(const std::string& path) override {
+    ++lookups;
+    return ForwardingPlatform::LinkStatus(path);
+  }
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+    ++listings;
+    return ForwardingPlatform::ListDirectory(path);
+  }
+  long ioctls = 0, lookups = 0, listings = 0;
+};
+
+struct Costs {
+  double populateUs = -1, walkUs = -1, routeWalkUs = -1;
+  long ioctls = 0, lookups = 0, listings = 0;
+};
+
+// Best wall time of `run` in microseconds over several batches of `perBatch`
+// runs: a busy machine only ever makes a batch slower.
+template <typename Run>
+double Best(int perBatch, Run run) {
+  double best = -1;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < perBatch; ++i) run();
+    const auto end = std::chrono::steady_clock::now();
+    const double micros = std::chrono::duration<double, std::micro>(end - start).count() / perBatch;
+    if (best < 0 || micros < best) best = micros;
+  }
+  return best;
+}
+
+Costs MeasureInThisProcess(int entities) {
+  Costs costs;
+  std::string error;
+  auto board =
+      ox::virt::LoadBoardText(PipelinesBoardText(entities), error, ox::virt::BoardOptions{});
+  if (!board) {
+    std::fprintf(stderr, "board of %d entities: %s\n", entities, error.c_str());
+    return costs;
+  }
+  auto counting = std::make_unique<CountingBoard>(std::move(board));
+  CountingBoard& platform = *counting;
+  ox::platform::Install(std::move(counting));
+
+  libCamera::MediaDevice media("/dev/media0");
+  if (media.populate() != 0 || static_cast<int>(media.entities.size()) != entities) return costs;
+  costs.ioctls = platform.ioctls;
+  costs.lookups = platform.lookups;
+  costs.listings = platform.listings;
+
+  std::vector<libCamera::MediaEntity*> captures;
+  for (libCamera::MediaEntity* entity : media.entities) {
+    if (entity->type == libCamera::MediaEntity::Type::V4L2VideoDevice) captures.push_back(entity);
+  }
+  // Every walk must find its pipeline's sensor.
+  for (libCamera::MediaEntity* capture : captures) {
+    if (media.getSensorEntityIdxByEntity("^sensor ", capture) < 0 ||
+        media.getSendorEntityIdByRoute("^sensor ", capture) < 0) {
+      std::fprintf(stderr, "a walk missed the sensor of %s\n", capture->name.c_str());
+      return costs;
+    }
+  }
+  const int perBatch = std::max(1, kEntitiesPerBatch / entities);
+  costs.populateUs = Best(perBatch, [&] { media.populate(); });
+  std::vector<libCamera::MediaEntity*> fresh;
+  for (libCamera::MediaEntity* entity : media.entities) {
+    if (entity->type == libCamera::MediaEntity::Type::V4L2VideoDevice) fresh.push_back(entity);
+  }
+  costs.walkUs = Best(perBatch, [&] {
+    for (libCamera::MediaEntity* capture : fresh)
+      media.getSensorEntityIdxByEntity("^sensor ", capture);
+  });
+  costs.routeWalkUs = Best(perBatch, [&] {
+    for (libCamera::MediaEntity* capture : fresh)
+      media.getSendorEntityIdByRoute("^sensor ", capture);
+  });
+  media.release();
+  return costs;
+}
+
+Costs MeasureInChild(int entities) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(stdout);  // the child must not print what the parent has buffered
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const Costs costs = MeasureInThisProcess(entities);
+    const ssize_t written = write(fds[1], &costs, sizeof costs);
+    _exit(written == sizeof costs ? 0 : 1);
+  }
+  close(fds[1]);
+  Costs costs;
+  if (read(fds[0], &costs, sizeof costs) != sizeof costs) costs = {};
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return costs;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<int> sizes{8, 64, 512};
+  std::vector<Costs> all;
+  std::printf("%-9s %12s %10s %12s %10s %12s %10s %7s %8s %9s\n", "entities", "populate us",
+              "us/entity", "walk1 us", "us/entity", "walk2 us", "us/entity", "ioctls", "lookups",
+              "listings");
+  for (int entities : sizes) {
+    const Costs costs = MeasureInChild(entities);
+    if (costs.populateUs < 0 || costs.walkUs < 0 || costs.routeWalkUs < 0) {
+      std::fprintf(stderr, "the graph of %d entities could not be measured\n", entities);
+      return 1;
+    }
+    all.push_back(costs);
+    std::printf("%-9d %12.1f %10.3f %12.1f %10.3f %12.1f %10.3f %7ld %8ld %9ld\n", entities,
+                costs.populateUs, costs.populateUs / entities, costs.walkUs,
+                costs.walkUs / entities, costs.routeWalkUs, costs.routeWalkUs / entities,
+                costs.ioctls, costs.lookups, costs.listings);
+  }
+  std::printf("512/64 ratio: populate %.2f, walk1 %.2f, walk2 %.2f (linear: 8, goal: at most 9)\n",
+              all[2].populateUs / all[1].populateUs, all[2].walkUs / all[1].walkUs,
+              all[2].routeWalkUs / all[1].routeWalkUs);
+  return 0;
+}
