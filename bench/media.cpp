@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ class CountingBoard : public ForwardingPlatform {
 };
 
 struct Costs {
-  double populateUs = -1, walkUs = -1, routeWalkUs = -1;
+  double populateUs = -1, walkUs = -1, routeWalkUs = -1, routingUs = -1;
   long ioctls = 0, lookups = 0, listings = 0;
 };
 
@@ -142,6 +143,19 @@ Costs MeasureInThisProcess(int entities) {
     for (libCamera::MediaEntity* capture : fresh)
       media.getSendorEntityIdByRoute("^sensor ", capture);
   });
+  // What walk 2 asks of each receiver: its routing table (an open, two
+  // requests, a close of the sub-device), measured alone.
+  std::vector<libCamera::MediaEntity*> receivers;
+  for (libCamera::MediaEntity* entity : media.entities) {
+    if (entity->name.rfind("csi ", 0) == 0) receivers.push_back(entity);
+  }
+  costs.routingUs = Best(perBatch, [&] {
+    for (libCamera::MediaEntity* receiver : receivers) {
+      v4l2_subdev_route* routes = nullptr;
+      unsigned count = 0;
+      if (media.v4l2_subdev_get_routing(receiver, &routes, &count) == 0) std::free(routes);
+    }
+  });
   media.release();
   return costs;
 }
@@ -171,9 +185,9 @@ Costs MeasureInChild(int entities) {
 int main() {
   const std::vector<int> sizes{8, 64, 512};
   std::vector<Costs> all;
-  std::printf("%-9s %12s %10s %12s %10s %12s %10s %7s %8s %9s\n", "entities", "populate us",
-              "us/entity", "walk1 us", "us/entity", "walk2 us", "us/entity", "ioctls", "lookups",
-              "listings");
+  std::printf("%-9s %12s %10s %12s %10s %12s %10s %11s %7s %8s %9s\n", "entities", "populate us",
+              "us/entity", "walk1 us", "us/entity", "walk2 us", "us/entity", "routing us", "ioctls",
+              "lookups", "listings");
   for (int entities : sizes) {
     const Costs costs = MeasureInChild(entities);
     if (costs.populateUs < 0 || costs.walkUs < 0 || costs.routeWalkUs < 0) {
@@ -181,13 +195,15 @@ int main() {
       return 1;
     }
     all.push_back(costs);
-    std::printf("%-9d %12.1f %10.3f %12.1f %10.3f %12.1f %10.3f %7ld %8ld %9ld\n", entities,
+    std::printf("%-9d %12.1f %10.3f %12.1f %10.3f %12.1f %10.3f %11.1f %7ld %8ld %9ld\n", entities,
                 costs.populateUs, costs.populateUs / entities, costs.walkUs,
                 costs.walkUs / entities, costs.routeWalkUs, costs.routeWalkUs / entities,
-                costs.ioctls, costs.lookups, costs.listings);
+                costs.routingUs, costs.ioctls, costs.lookups, costs.listings);
   }
-  std::printf("512/64 ratio: populate %.2f, walk1 %.2f, walk2 %.2f (linear: 8, goal: at most 9)\n",
-              all[2].populateUs / all[1].populateUs, all[2].walkUs / all[1].walkUs,
-              all[2].routeWalkUs / all[1].routeWalkUs);
+  std::printf(
+      "512/64 ratio: populate %.2f, walk1 %.2f, walk2 %.2f, routing tables %.2f (linear: 8, goal: "
+      "at most 9)\n",
+      all[2].populateUs / all[1].populateUs, all[2].walkUs / all[1].walkUs,
+      all[2].routeWalkUs / all[1].routeWalkUs, all[2].routingUs / all[1].routingUs);
   return 0;
 }

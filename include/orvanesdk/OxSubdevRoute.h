@@ -2,7 +2,8 @@
 //
 // Kernels from 6.3 on route streams through sub-devices; systems whose
 // kernel headers are older lack the record, and get it here with the
-// kernel's layout (40 bytes).
+// kernel's layout (40 bytes). The SDK's own kernel-interface header declares
+// it the same way; whichever comes first declares it.
 #pragma once
 
 #include <linux/v4l2-subdev.h>

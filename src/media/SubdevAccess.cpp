@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
-#include "platform/SubdevStreams.h"
+#include "platform/SubdevApi.h"
 #include "platform/UniqueFd.h"
 
 namespace libCamera {
@@ -33,11 +33,11 @@ UniqueFd OpenSubdev(const MediaEntity* entity) {
 // knows streams; without it the kernel would answer for stream 0.
 int AllowStreams(int fd, unsigned stream) {
   if (stream == 0) return 0;
-  ox::platform::SubdevClientCapability capability{ox::platform::kSubdevClientCapStreams};
-  if (ox::platform::Current().Ioctl(fd, ox::platform::kVidiocSubdevSClientCap, &capability) != 0) {
+  v4l2_subdev_client_capability capability{V4L2_SUBDEV_CLIENT_CAP_STREAMS};
+  if (ox::platform::Current().Ioctl(fd, VIDIOC_SUBDEV_S_CLIENT_CAP, &capability) != 0) {
     return -errno;
   }
-  return (capability.capabilities & ox::platform::kSubdevClientCapStreams) ? 0 : -EOPNOTSUPP;
+  return (capability.capabilities & V4L2_SUBDEV_CLIENT_CAP_STREAMS) ? 0 : -EOPNOTSUPP;
 }
 
 uint32_t BusCode(int32_t imageFormat) {
@@ -59,10 +59,10 @@ int ReadPadFormat(const MediaEntity* entity, v4l2_mbus_framefmt* out, unsigned p
     return -error;
   }
   if (const int allowed = AllowStreams(subdev.get(), stream); allowed != 0) return allowed;
-  v4l2_subdev_format request{};
+  ox::uapi::SubdevFormat request{};
   request.which = which;
   request.pad = pad;
-  ox::platform::SubdevStream(request) = stream;
+  request.stream = stream;
   if (ox::platform::Current().Ioctl(subdev.get(), VIDIOC_SUBDEV_G_FMT, &request) != 0) {
     return -errno;
   }
@@ -92,10 +92,10 @@ int MediaDevice::v4l2_subdev_set_format(MediaEntity* entity, OxFormat format, un
   const UniqueFd subdev = OpenSubdev(entity);
   if (!subdev.isValid()) return -1;
   if (const int allowed = AllowStreams(subdev.get(), stream); allowed != 0) return allowed;
-  v4l2_subdev_format request{};
+  ox::uapi::SubdevFormat request{};
   request.which = which;
   request.pad = pad;
-  ox::platform::SubdevStream(request) = stream;
+  request.stream = stream;
   request.format.width = format.width;
   request.format.height = format.height;
   request.format.field = V4L2_FIELD_NONE;
@@ -116,10 +116,9 @@ int MediaDevice::v4l2_subdev_get_routing(MediaEntity* entity, v4l2_subdev_route*
     return -error;
   }
   ox::platform::Platform& system = ox::platform::Current();
-  ox::platform::SubdevRouting request{};
+  v4l2_subdev_routing request{};
   request.which = V4L2_SUBDEV_FORMAT_ACTIVE;
-  if (system.Ioctl(subdev.get(), ox::platform::kVidiocSubdevGRouting, &request) != 0 &&
-      errno != ENOSPC) {
+  if (system.Ioctl(subdev.get(), VIDIOC_SUBDEV_G_ROUTING, &request) != 0 && errno != ENOSPC) {
     const int error = errno;
     std::cout << "VIDIOC_SUBDEV_G_ROUTING failed: " << std::strerror(error) << "\n";
     return -error;
@@ -138,7 +137,7 @@ int MediaDevice::v4l2_subdev_get_routing(MediaEntity* entity, v4l2_subdev_route*
   }
   request.len_routes = room;
   request.routes = reinterpret_cast<uintptr_t>(table.get());
-  if (system.Ioctl(subdev.get(), ox::platform::kVidiocSubdevGRouting, &request) != 0) {
+  if (system.Ioctl(subdev.get(), VIDIOC_SUBDEV_G_ROUTING, &request) != 0) {
     // ENOSPC here: the table grew between the two requests.
     const int error = errno;
     std::cout << "VIDIOC_SUBDEV_G_ROUTING failed: " << std::strerror(error) << "\n";

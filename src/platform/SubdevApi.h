@@ -20,6 +20,10 @@
 
 #ifndef VIDIOC_SUBDEV_G_ROUTING
 
+// The SDK's public header orvanesdk/OxSubdevRoute.h declares the route too
+// (the media model hands routes to applications); whichever comes first
+// declares it.
+#ifndef V4L2_SUBDEV_ROUTE_FL_ACTIVE
 #define V4L2_SUBDEV_ROUTE_FL_ACTIVE (1U << 0)
 
 struct v4l2_subdev_route {
@@ -30,6 +34,7 @@ struct v4l2_subdev_route {
   __u32 flags;
   __u32 reserved[5];
 };
+#endif
 
 struct v4l2_subdev_routing {
   __u32 which;

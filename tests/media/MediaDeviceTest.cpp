@@ -75,6 +75,7 @@ TEST_F(MediaDeviceTest, NodeReachedThroughALinkGoesByTheLinksTarget) {
   const auto status = board->Stat("/dev/v4l-subdev0");
   auto device = board->DeviceAt("/dev/v4l-subdev0");
   ASSERT_EQ(board->RemovePath("/dev/v4l-subdev0"), 0);
+  ASSERT_EQ(board->AddDirectory("/dev/v4l/by-name"), 0);
   ASSERT_EQ(board->AddCharDevice("/dev/v4l/by-name/sensor", status.major, status.minor, device), 0);
   ASSERT_EQ(board->AddLink("/dev/zeps-sensor", "v4l/by-name/sensor"), 0);
   ox::platform::Install(std::move(board));
@@ -209,8 +210,8 @@ TEST(MediaTopologyTest, VersionThatMovesIsReadAgainUntilTwoAnswersAgree) {
 }
 
 TEST(MediaTopologyTest, GraphThatKeepsChangingFails) {
-  EditedTopology& platform =
-      InstallEdited([](media_v2_topology& topology) { ++topology.topology_version; });
+  EditedTopology& platform = InstallEdited(
+      [moved = 0u](media_v2_topology& topology) mutable { topology.topology_version += ++moved; });
   MediaDevice media("/dev/media0");
   EXPECT_EQ(media.populate(), -EINVAL);
   EXPECT_TRUE(media.entities.empty());

@@ -143,16 +143,23 @@ TEST_F(MediaWalksTest, GetFormatSaysWhichNodeItReads) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "deviceNode: v4l-subdev2\n");
 }
 
-TEST_F(MediaWalksTest, TryFormatsAndStreamsAreKeptApart) {
+TEST_F(MediaWalksTest, StreamsAndTryFormatsAreKeptApart) {
   MediaEntity* crossbar = Entity("crossbar");
-  const OxFormat format{0, 320, 240, 30, OX_IMAGE_FORMAT_UYVY};
-  ASSERT_EQ(media.v4l2_subdev_set_format(crossbar, format, 2, 1, V4L2_SUBDEV_FORMAT_TRY), 0);
-  v4l2_mbus_framefmt tried{};
-  ASSERT_EQ(media.getPadFormat(crossbar, &tried, 2, 1, V4L2_SUBDEV_FORMAT_TRY), 0);
-  EXPECT_EQ(tried.width, 320u);
-  EXPECT_EQ(tried.code, 0x200Fu);  // UYVY8_1X16
-  EXPECT_NE(Format("crossbar", 2, 1).width, 320u);
-  EXPECT_NE(Format("crossbar", 2, 0).width, 320u);
+  // The crossbar's second route leaves through stream 1 of pad 2; no route
+  // uses stream 5.
+  v4l2_mbus_framefmt format{};
+  EXPECT_EQ(media.getPadFormat(crossbar, &format, 2, 1, V4L2_SUBDEV_FORMAT_ACTIVE), 0);
+  EXPECT_LT(media.getPadFormat(crossbar, &format, 2, 5, V4L2_SUBDEV_FORMAT_ACTIVE), 0);
+
+  const OxFormat active{0, 320, 240, 30, OX_IMAGE_FORMAT_UYVY};
+  ASSERT_EQ(media.v4l2_subdev_set_format(crossbar, active, 1, 0, V4L2_SUBDEV_FORMAT_ACTIVE), 0);
+  EXPECT_EQ(Format("crossbar", 1).width, 320u);
+  EXPECT_EQ(Format("crossbar", 1).code, 0x200Fu);  // UYVY8_1X16
+  // A TRY format lives with the open file, as on the kernel: the active one
+  // stays.
+  const OxFormat tried{0, 640, 480, 30, OX_IMAGE_FORMAT_UYVY};
+  ASSERT_EQ(media.v4l2_subdev_set_format(crossbar, tried, 1, 0, V4L2_SUBDEV_FORMAT_TRY), 0);
+  EXPECT_EQ(Format("crossbar", 1).width, 320u);
 }
 
 // The board, recording the last pad format set on it.

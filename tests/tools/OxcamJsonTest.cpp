@@ -87,6 +87,7 @@ const std::vector<JsonCommand> kJsonCommands{
       std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-ti-firmware-24.12.01.02.bin"}},
     {"fx20 info",
      {"fx20", "info", std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/fx20-image.img"}},
+    {"media", {"media", "--device", "/dev/media0"}},
 };
 
 class OxcamJson : public ::testing::TestWithParam<JsonCommand> {};
