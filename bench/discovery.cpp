@@ -5,8 +5,6 @@
 // The platform and the camera manager are process-wide, so each board is
 // measured in a child process of its own.
 #include <orvanesdk/OrvaneSDK.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "platform/Platform.h"
 #include "virtual/Board.h"
 
@@ -53,26 +52,6 @@ double MeasureInThisProcess(int cameras) {
   return best;
 }
 
-double MeasureInChild(int cameras) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::fflush(stdout);  // the child must not print what the parent has buffered
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const double micros = MeasureInThisProcess(cameras);
-    const ssize_t written = write(fds[1], &micros, sizeof micros);
-    _exit(written == sizeof micros ? 0 : 1);
-  }
-  close(fds[1]);
-  double micros = -1;
-  if (read(fds[0], &micros, sizeof micros) != sizeof micros) micros = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return micros;
-}
-
 }  // namespace
 
 int main() {
@@ -80,7 +59,7 @@ int main() {
   std::vector<double> medians;
   std::printf("%-8s %14s %16s\n", "cameras", "discovery us", "us per camera");
   for (int cameras : sizes) {
-    const double micros = MeasureInChild(cameras);
+    const double micros = MeasureInChild([&] { return MeasureInThisProcess(cameras); }, -1.0);
     if (micros < 0) {
       std::fprintf(stderr, "discovery on %d cameras failed\n", cameras);
       return 1;

@@ -10,9 +10,8 @@
 // link). The platform is process-wide, so each board is measured in a child
 // process of its own.
 #include <orvanesdk/OxMedia.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "platform/Platform.h"
 #include "support/ForwardingPlatform.h"
 #include "virtual/Board.h"
@@ -160,26 +160,6 @@ Costs MeasureInThisProcess(int entities) {
   return costs;
 }
 
-Costs MeasureInChild(int entities) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(stdout);  // the child must not print what the parent has buffered
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const Costs costs = MeasureInThisProcess(entities);
-    const ssize_t written = write(fds[1], &costs, sizeof costs);
-    _exit(written == sizeof costs ? 0 : 1);
-  }
-  close(fds[1]);
-  Costs costs;
-  if (read(fds[0], &costs, sizeof costs) != sizeof costs) costs = {};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return costs;
-}
-
 }  // namespace
 
 int main() {
@@ -189,7 +169,7 @@ int main() {
               "us/entity", "walk1 us", "us/entity", "walk2 us", "us/entity", "routing us", "ioctls",
               "lookups", "listings");
   for (int entities : sizes) {
-    const Costs costs = MeasureInChild(entities);
+    const Costs costs = MeasureInChild([&] { return MeasureInThisProcess(entities); }, Costs{});
     if (costs.populateUs < 0 || costs.walkUs < 0 || costs.routeWalkUs < 0) {
       std::fprintf(stderr, "the graph of %d entities could not be measured\n", entities);
       return 1;

@@ -88,11 +88,11 @@ TEST(OxcamInfo, ShowsTheBoardAloneWithoutACamera) {
   OxcamRun run = RunOxcam(OnVirtualBoard({"info"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Board:               imx8mp\n"
-            "Kernel:              6.6.23\n"
-            "Kernel 6.6 or later: yes\n"
-            "Media device:        /dev/media0\n"
-            "Media family:        nxp\n");
+            "Board:        imx8mp\n"
+            "Kernel:       6.6.23\n"
+            "Kernel 6.6+:  yes\n"
+            "Media device: /dev/media0\n"
+            "Media family: nxp\n");
 
   run = RunOxcam({"--virtual", kVimcBoard, "--json", "info"});
   ASSERT_EQ(run.status, 0) << run.err;

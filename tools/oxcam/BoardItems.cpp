@@ -49,13 +49,12 @@ Item BoardItems() {
   const bool from66 = IsKernel66OrLater();
   media_info media;
   const bool found = OxGetMediaDevice(media) == 0;
-  return JsonObject(
-      "board",
-      {TextItem("Board", "platform", PlatformName(GetPlatform())),
-       MaybeItem("Kernel", "kernel", !kernel.empty(), kernel),
-       Item{"Kernel 6.6 or later", "kernel_6_6_or_later", from66 ? "yes" : "no", from66, {}},
-       MaybeItem("Media device", "media_device", found, media.path),
-       MaybeItem("Media family", "media_family", found, FamilyName(media.family))});
+  return JsonObject("board",
+                    {TextItem("Board", "platform", PlatformName(GetPlatform())),
+                     MaybeItem("Kernel", "kernel", !kernel.empty(), kernel),
+                     Item{"Kernel 6.6+", "kernel_6_6_or_later", from66 ? "yes" : "no", from66, {}},
+                     MaybeItem("Media device", "media_device", found, media.path),
+                     MaybeItem("Media family", "media_family", found, FamilyName(media.family))});
 }
 
 }  // namespace oxcam
