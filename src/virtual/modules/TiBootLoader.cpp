@@ -136,6 +136,8 @@ TiBootLoader::Event TiBootLoader::Execute(const std::vector<uint8_t>& core) {
     Status(kLocked);
     return Event::None;
   }
+  // Starting the application is the one command without an address.
+  if (command == kStartApplication) return Event::StartApplication;
   const uint32_t address = Little32(&core[1]);
   switch (command) {
     case kEraseRange:
@@ -168,7 +170,6 @@ TiBootLoader::Event TiBootLoader::Execute(const std::vector<uint8_t>& core) {
       Respond(result);
       break;
     }
-    case kStartApplication: return Event::StartApplication;
     default: break;
   }
   return Event::None;
