@@ -12,13 +12,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BestTime.h"
 #include "formats/Crc.h"
 #include "formats/IntelHex.h"
 
@@ -29,16 +29,8 @@ using ox::formats::CrcKind;
 
 constexpr int kRounds = 7;
 
-// Best wall time of `work` in seconds: a busy machine only ever slows a round.
 double BestSeconds(const std::function<void()>& work) {
-  double best = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
+  return BestSecondsPerRun(kRounds, 1, work);
 }
 
 double MegabytesPerSecond(size_t bytes, double seconds) {

@@ -12,13 +12,13 @@
 #include <orvanesdk/OxMedia.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BestTime.h"
 #include "ChildProcess.h"
 #include "platform/Platform.h"
 #include "support/ForwardingPlatform.h"
@@ -83,19 +83,9 @@ struct Costs {
   long ioctls = 0, lookups = 0, listings = 0;
 };
 
-// Best wall time of `run` in microseconds over several batches of `perBatch`
-// runs: a busy machine only ever makes a batch slower.
 template <typename Run>
 double Best(int perBatch, Run run) {
-  double best = -1;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < perBatch; ++i) run();
-    const auto end = std::chrono::steady_clock::now();
-    const double micros = std::chrono::duration<double, std::micro>(end - start).count() / perBatch;
-    if (best < 0 || micros < best) best = micros;
-  }
-  return best;
+  return BestSecondsPerRun(kBatches, perBatch, run) * 1e6;
 }
 
 Costs MeasureInThisProcess(int entities) {

@@ -52,7 +52,7 @@ std::vector<uint32_t> MediaControllerNode::CurrentFlags() {
 
 std::vector<uint32_t> MediaControllerNode::ParseFlags(const std::string& payload) {
   std::vector<uint32_t> flags;
-  std::map<uint32_t, size_t> byId;
+  std::unordered_map<uint32_t, size_t> byId;
   for (size_t i = 0; i < topology.links.size(); ++i) {
     flags.push_back(topology.links[i].flags);
     byId[topology.links[i].id] = i;
