@@ -1,5 +1,6 @@
 #include "camera/OxCamera.h"
 
+#include "camera/control/MIPICameraControl.h"
 #include "camera/control/UVCCameraControlLinux.h"
 #include "log/OxLogger.h"
 #include "stream/UVCCameraStreamerLinux.h"
@@ -15,6 +16,13 @@ bool IsMipi(const cameraInfo& info) {
 int OxCamera::Open() {
   streamer = CreateStreamer();
   control = CreateControl();
+  if (!streamer && IsMipi(info) && control) {
+    // Registers and controls of a MIPI module are reachable without a
+    // capture pipeline; only its frames are not.
+    OX_WARN("MIPI streaming is not available in this build: {} is open for control only",
+            info.devicePath);
+    return 0;
+  }
   if (!streamer) {
     OX_ERROR("Failed to create streamer");
     return -1;
@@ -33,17 +41,12 @@ int OxCamera::Close() {
 }
 
 std::unique_ptr<CameraStreamer> OxCamera::CreateStreamer() const {
-  if (IsMipi(info)) {
-    OX_ERROR("MIPI cameras are not supported yet: no streamer for {}", info.devicePath);
-    return nullptr;
-  }
+  // The MIPI capture pipeline is not part of this build.
+  if (IsMipi(info)) return nullptr;
   return std::make_unique<UVCCameraStreamerLinux>(info);
 }
 
 std::shared_ptr<CameraControl> OxCamera::CreateControl() const {
-  if (IsMipi(info)) {
-    OX_ERROR("MIPI cameras are not supported yet: no control for {}", info.devicePath);
-    return nullptr;
-  }
+  if (IsMipi(info)) return std::make_shared<MIPICameraControl>(info);
   return std::make_shared<UVCCameraControlLinux>(info);
 }

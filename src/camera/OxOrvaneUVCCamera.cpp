@@ -77,9 +77,7 @@ bool OxOrvaneUVCCamera::ValidateI2CParams(uint8_t regLength, uint16_t dataLength
 
 void OxOrvaneUVCCamera::SetRegisterAddress(uint8_t* buffer, uint8_t regLength, uint32_t reg) {
   if (regLength != 1 && regLength != 2 && regLength != 4) return;
-  for (uint8_t i = 0; i < regLength; ++i) {
-    buffer[2 + i] = static_cast<uint8_t>(reg >> (8 * (regLength - 1 - i)));
-  }
+  ox::StoreBig(buffer + 2, reg, regLength);
 }
 
 int OxOrvaneUVCCamera::TunnelWrite(uint8_t address, uint8_t regLength, uint32_t reg,

@@ -19,6 +19,14 @@ inline void StoreBig16(uint8_t* bytes, uint16_t value) {
   bytes[1] = static_cast<uint8_t>(value & 0xFF);
 }
 
+// `value` big-endian in its low `length` bytes (1 to 4), as register
+// addresses travel on the bus.
+inline void StoreBig(uint8_t* bytes, uint32_t value, unsigned length) {
+  for (unsigned i = 0; i < length; ++i) {
+    bytes[i] = static_cast<uint8_t>(value >> (8 * (length - 1 - i)));
+  }
+}
+
 inline uint16_t LoadLittle16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
 }

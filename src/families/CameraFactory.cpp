@@ -2,6 +2,7 @@
 
 #include "camera/OxGenericCamera.h"
 #include "families/qbs/OxQBSCamera.h"
+#include "families/zeps/OxZEPSCamera.h"
 #include "log/OxLogger.h"
 
 namespace ox::families {
@@ -36,6 +37,7 @@ CameraClass CameraClassFor(const cameraInfo& record) {
 std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record) {
   const CameraClass cameraClass = CameraClassFor(record);
   if (cameraClass == CameraClass::QBS) return std::make_shared<OxQBSCamera>(record);
+  if (cameraClass == CameraClass::ZEPS) return std::make_shared<OxZEPSCamera>(record);
   if (cameraClass != CameraClass::Generic) {
     // The maker cameras' own classes are not part of this build yet; their
     // modules still stream and answer the standard UVC controls.

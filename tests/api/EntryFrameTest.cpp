@@ -156,13 +156,13 @@ TEST(EntryFrameTest, ClassCheckedEntryPointsReachOnlyTheirClass) {
             "[error] OxGetThroughPut: Invalid Camera Pointer\n");
 }
 
-TEST(EntryFrameTest, MipiCameraCannotBeOpenedYet) {
+TEST(EntryFrameTest, MipiCameraOpensForControlOnly) {
   auto camera = MipiCamera();
   LogCapture log;
-  EXPECT_EQ(OxOpen(camera), -1);
-  EXPECT_TRUE(log.Contains("MIPI cameras are not supported yet")) << log.Text();
+  EXPECT_EQ(OxOpen(camera), 0);
   EXPECT_TRUE(log.Contains("[Open]")) << log.Text();
-  EXPECT_TRUE(log.Contains("Failed to create streamer")) << log.Text();
+  EXPECT_TRUE(log.Contains("MIPI streaming is not available in this build")) << log.Text();
+  EXPECT_EQ(OxStartStreaming(camera), -1);
   EXPECT_EQ(OxClose(camera), 0);
 }
 

@@ -28,7 +28,8 @@ int MaximumNumber(uint16_t word) {
 
 }  // namespace
 
-EHDRRegisters::EHDRRegisters(OxOrvaneCamera& camera) : camera(camera) {}
+EHDRRegisters::EHDRRegisters(OxOrvaneCamera& camera, WeightRefusal weightRefusal)
+    : camera(camera), weightRefusal(weightRefusal) {}
 
 bool EHDRRegisters::Supported(OxCallSite site, const char* what) const {
   if (camera.IsEHDRSupported()) return true;
@@ -144,19 +145,21 @@ const EHDRRegisters::PairedSetting<int> kRatioMaxSetting{
       OX_ERROR_AT(site, "eHDR Ratio Max ({}) cannot be less than eHDR Ratio Min ({})", value,
                   partner);
     }};
-const EHDRRegisters::PairedSetting<double> kAtmWeightSetting{
-    "eHDR ATM Weight",
-    "eHDR ATM Weight",
-    0.0,
-    4.0,
-    kAtmWeight,
-    kAtmMax,
-    true,
-    [](OxCallSite site, double value, double partner) {
-      // Worded without a blank after the prefix.
+constexpr EHDRRegisters::PairedSetting<double> AtmWeightSetting(void (*refuseCrossing)(OxCallSite,
+                                                                                       double,
+                                                                                       double)) {
+  return {"eHDR ATM Weight", "eHDR ATM Weight", 0.0,  4.0,
+          kAtmWeight,        kAtmMax,           true, refuseCrossing};
+}
+const EHDRRegisters::PairedSetting<double> kAtmWeightSettingTight =
+    AtmWeightSetting([](OxCallSite site, double value, double partner) {
       OX_LOG_AT_TIGHT(site, ::spdlog::level::err,
                       "eHDR ATM Weight ({}) cannot exceed eHDR ATM Max ({})", value, partner);
-    }};
+    });
+const EHDRRegisters::PairedSetting<double> kAtmWeightSettingSpaced =
+    AtmWeightSetting([](OxCallSite site, double value, double partner) {
+      OX_ERROR_AT(site, "eHDR ATM Weight ({}) cannot exceed eHDR ATM Max ({})", value, partner);
+    });
 const EHDRRegisters::PairedSetting<double> kAtmMaxSetting{
     "eHDR ATM Max",
     "eHDR ATM Max",
@@ -234,11 +237,14 @@ int EHDRRegisters::SeteHDRRatioMax(int value) {
 }
 
 int EHDRRegisters::GeteHDRAtmWeight(double& value, int& autoFlag) {
-  return GetPaired(OX_CALL_SITE, kAtmWeightSetting, value, autoFlag);
+  return GetPaired(OX_CALL_SITE, kAtmWeightSettingTight, value, autoFlag);
 }
 
 int EHDRRegisters::SeteHDRAtmWeight(double value) {
-  return SetPaired(OX_CALL_SITE, kAtmWeightSetting, value);
+  return SetPaired(
+      OX_CALL_SITE,
+      weightRefusal == WeightRefusal::Tight ? kAtmWeightSettingTight : kAtmWeightSettingSpaced,
+      value);
 }
 
 int EHDRRegisters::GeteHDRAtmMax(double& value, int& autoFlag) {

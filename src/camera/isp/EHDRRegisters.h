@@ -12,7 +12,13 @@ class OxOrvaneCamera;
 
 class EHDRRegisters {
  public:
-  explicit EHDRRegisters(OxOrvaneCamera& camera);
+  // How the refusal of a tone-mapping weight above its limit is worded:
+  // the USB modules' firmware generation logs it without a blank after the
+  // "[function][line]" prefix, the MIPI modules' with one.
+  enum class WeightRefusal { Tight, Spaced };
+
+  explicit EHDRRegisters(OxOrvaneCamera& camera,
+                         WeightRefusal weightRefusal = WeightRefusal::Tight);
 
   int GeteHDRMode(int& value, int& autoFlag);
   int SeteHDRMode(int value);
@@ -44,4 +50,5 @@ class EHDRRegisters {
   int SetPaired(OxCallSite site, const PairedSetting<T>& setting, T value);
 
   OxOrvaneCamera& camera;
+  WeightRefusal weightRefusal;
 };

@@ -63,6 +63,10 @@ class ModuleController : public ox::isp::ValueTransport {
   int ExportSensorConfig(const std::string& path, const std::string& deviceName);
 
   static constexpr uint16_t kTimestampControl = 0x3184;  // reset bits of timestamp and frame count
+  // The AP1302 behind the controller: a four-byte register address in the
+  // AP1302's 0xF000xxxx window, 16-bit data.
+  static constexpr uint8_t kAP1302AddressLength = 4;
+  static constexpr uint32_t kAP1302Window = 0xF0000000;
 
  private:
   struct SelfTestField;

@@ -9,29 +9,14 @@
 #include <vector>
 
 #include "camera/OxOrvaneUVCCamera.h"
-#include "camera/isp/EHDRRegisters.h"
-#include "camera/module/ModuleController.h"
-#include "firmware/module/OxZEPSFirmwareUpgrade.h"
+#include "families/ModuleControllerCamera.h"
 
-class OxQBSCamera : public OxOrvaneUVCCamera {
+class OxQBSCamera : public ModuleControllerCamera<OxOrvaneUVCCamera> {
  public:
   explicit OxQBSCamera(const cameraInfo& info);
 
-  int GetCurrentGain(uint8_t& gain) override;
-  int GetCurrentExposure(uint32_t& exposure) override;
   int GetMaxFPS(uint8_t& fps) override;
   int SetMaxFPS(uint8_t fps) override;
-  int GetThroughPut(uint16_t& value) override;
-  int SetThroughPut(uint16_t value) override;
-  // The module microcontroller's firmware, product and calibration.
-  int GetZEPSFirmwareVersion(std::string& version) override;
-  int GetMCUType(OX_MCU_TYPE& type) override;
-  int CheckProduct(std::string& product, std::string& color) override;
-  int GetIntrinsics(OxIntrinsics& intrinsics) override;
-  int WriteIntrinsics(OxIntrinsics intrinsics) override;
-  int WriteIntrinsicsFromBinary(std::string path) override;
-  int FlashProductInfo(std::string path) override;
-  int UpgradeSensorFW(std::string path, std::function<void(int)> progress) override;
   int GetBSLMode(uint8_t& mode) override;
   int SetBSLMode(uint8_t mode) override;
   // 16-bit AP1302 registers, forwarded by the controller.
@@ -81,43 +66,11 @@ class OxQBSCamera : public OxOrvaneUVCCamera {
   int GetFlickMode(int& value, int& autoFlag) override;
   int SetFlickMode(int value) override;
 
-  int GetTimestamp(float& seconds) override;
-  int ResetTimestamp() override;
-  int GetFrameCount(uint8_t& count) override;
   int ResetFrameCount() override;
 
   int GetTriggerMode(int& value, int& autoFlag) override;
   int SetTriggerMode(int value) override;
-  int GeteHDRMode(int& value, int& autoFlag) override;
-  int SeteHDRMode(int value) override;
-  int GeteHDRMinimum(int& value, int& autoFlag) override;
-  int SeteHDRMinimum(int value) override;
-  int GeteHDRMaximum(int& value, int& autoFlag) override;
-  int SeteHDRMaximum(int value) override;
-  int GeteHDRRatioMin(int& value, int& autoFlag) override;
-  int SeteHDRRatioMin(int value) override;
-  int GeteHDRRatioMax(int& value, int& autoFlag) override;
-  int SeteHDRRatioMax(int value) override;
-  int GeteHDRAtmWeight(double& value, int& autoFlag) override;
-  int SeteHDRAtmWeight(double value) override;
-  int GeteHDRAtmMax(double& value, int& autoFlag) override;
-  int SeteHDRAtmMax(double value) override;
-
-  int ExportSensorConfig(std::string path) override;
-  int GetSensorWorkMode(OX_SENSOR_MODE& mode) override;
-
-  int EnableIMUMode(OX_IMU_MODE mode) override;
-  int RebootIMUMode(OX_IMU_MODE mode) override;
-  int GetIMUAccData(std::vector<float>& values, OX_IMU_SELF_TEST_MODE mode) override;
-  int GetIMUGyrData(std::vector<float>& values, OX_IMU_SELF_TEST_MODE mode) override;
-  int GetISPUData(OxImuIspu& data) override;
-  int GetIMUTemperature(float& celsius) override;
-  int GetIMUSensorTime(float& seconds) override;
 
  private:
   static constexpr uint8_t kBSLModeSelector = 12;
-
-  ModuleController controller;
-  EHDRRegisters eHDR;
-  OxZEPSFirmwareUpgrade moduleFirmware;
 };

@@ -189,6 +189,17 @@ int I2cAdapterNode::TransferOnce(const std::vector<i2c_msg>& messages) {
   return static_cast<int>(messages.size());
 }
 
+void I2cAdapterNode::HoldModule(uint8_t address, std::shared_ptr<I2cModule> module) {
+  std::lock_guard lock(mutex);
+  modules[address] = std::move(module);
+}
+
+std::shared_ptr<I2cModule> I2cAdapterNode::ModuleAt(uint8_t address) const {
+  std::lock_guard lock(mutex);
+  const auto found = modules.find(address);
+  return found == modules.end() ? nullptr : found->second;
+}
+
 std::shared_ptr<I2cAdapterNode> FindI2cAdapter(VirtualPlatform& board, const std::string& path) {
   return std::dynamic_pointer_cast<I2cAdapterNode>(board.DeviceAt(path));
 }

@@ -49,6 +49,7 @@ struct i2c_msg;
 namespace ox::virt {
 
 class VirtualPlatform;
+class I2cModule;
 
 class I2cAdapterNode : public CharDevice {
  public:
@@ -67,6 +68,10 @@ class I2cAdapterNode : public CharDevice {
   void DropOffAfter(uint16_t address, int transfers);
 
   I2cBus& Bus() { return *bus; }
+  // The maker's module a board put at `address`, for its kernel driver;
+  // null when there is none.
+  void HoldModule(uint8_t address, std::shared_ptr<I2cModule> module);
+  std::shared_ptr<I2cModule> ModuleAt(uint8_t address) const;
   InjectedFailures& BusyFaults() { return busy; }
   InjectedFailures& TimeoutFaults() { return timeouts; }
   int Retries() const;
@@ -96,6 +101,7 @@ class I2cAdapterNode : public CharDevice {
   std::chrono::milliseconds timeout{1000};
   std::set<uint16_t> bound;
   std::map<uint16_t, int> remaining;  // transfers a dropping target still answers
+  std::map<uint8_t, std::shared_ptr<I2cModule>> modules;
 };
 
 // The adapter behind `path` ("/dev/i2c-3"), or null.

@@ -44,6 +44,7 @@ void AddDevice(VirtualPlatform& board, I2cAdapterNode& adapter, int bus,
       device.module, [&board] { return board.MonotonicNow(); },
       std::make_shared<DeviceStateStore>(stateFolder, "i2c-" + client + "-module"));
   module->AttachTo(adapter.Bus(), device.address);
+  adapter.HoldModule(device.address, module);
   adapter.Bind(device.address);
   if (device.dropOffAfter >= 0) adapter.DropOffAfter(device.address, device.dropOffAfter);
   AddFiles(board, adapterDir + "/" + client, {{"name", device.driver + "\n"}});

@@ -32,6 +32,20 @@ I2cModule::I2cModule(const ModuleSettings& settings, ModuleClock clock,
   if (imu) imuPort = std::make_shared<KeptPort>(kept, imu);
 }
 
+int I2cModule::SetBslMode(uint8_t mode) {
+  return kept->Run([&] {
+    controller->SetBslMode(mode);
+    return 0;
+  });
+}
+
+int I2cModule::BslMode(uint8_t& mode) {
+  return kept->Run([&] {
+    mode = controller->BslMode();
+    return 0;
+  });
+}
+
 void I2cModule::AttachTo(I2cBus& bus, uint8_t address) {
   bus.Attach(address, controllerPort);
   if (imuPort) bus.Attach(Imu::kAddress, imuPort);

@@ -30,6 +30,11 @@ class I2cModule {
   void AttachTo(I2cBus& bus, uint8_t address);
 
   ModuleMcu& Controller() { return *controller; }
+  // The controller's bootstrap-loader mode, as the module's driver drives
+  // it (a line of the module, not a register), on the kept state: 0, or
+  // -EIO when the state cannot be kept.
+  int SetBslMode(uint8_t mode);
+  int BslMode(uint8_t& mode);
   // Null on QBS hardware.
   Imu* InertialUnit() { return imu.get(); }
 

@@ -10,6 +10,7 @@
 #include "virtual/PathTree.h"
 #include "virtual/Video4LinuxNode.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/i2c/I2cAdapterNode.h"
 #include "virtual/media/MediaVideoNode.h"
 #include "virtual/media/SubdevNode.h"
 
@@ -156,6 +157,22 @@ std::string SubdeviceParent(VirtualPlatform& board, const std::string& entity,
   return dir;
 }
 
+// The controls of the maker's module driver on the sensor sub-device of a
+// module the board put on an I2C bus: entity "zeps B-00AA" with a module
+// at address 0xAA of bus B. Null for any other sub-device.
+std::shared_ptr<ZepsDriverControls> DriverControlsOf(VirtualPlatform& board,
+                                                     const std::string& entity) {
+  static const std::regex kClient("^\\S+ (\\d+)-([0-9a-f]{4})$");
+  std::smatch match;
+  if (!std::regex_match(entity, match, kClient)) return nullptr;
+  auto adapter = FindI2cAdapter(board, "/dev/i2c-" + match[1].str());
+  if (!adapter) return nullptr;
+  const auto address = static_cast<uint8_t>(std::stoul(match[2].str(), nullptr, 16));
+  auto module = adapter->ModuleAt(address);
+  if (!module) return nullptr;
+  return std::make_shared<ZepsDriverControls>(adapter, address, module);
+}
+
 }  // namespace
 
 MediaTopology NumberGraph(const MediaDeviceDescription& device, const std::vector<int>& nodes) {
@@ -261,13 +278,14 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
       const EntityDescription& entity = device.entities[i];
       const std::string number = std::to_string(nodes[i]);
       if (entity.interface == EntityDescription::Interface::Subdevice) {
+        auto subdev = std::make_shared<SubdevNode>(
+            entity, kernelVersion,
+            std::make_shared<DeviceStateStore>(
+                stateFolder, "subdev-" + device.driver + "-" + device.busInfo + "-" + entity.name));
+        subdev->SetDriverControls(DriverControlsOf(board, entity.name));
         AddVideo4LinuxNode(
             board, SubdeviceParent(board, entity.name, parent), "v4l-subdev" + number,
-            kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {},
-            std::make_shared<SubdevNode>(entity, kernelVersion,
-                                         std::make_shared<DeviceStateStore>(
-                                             stateFolder, "subdev-" + device.driver + "-" +
-                                                              device.busInfo + "-" + entity.name)));
+            kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {}, std::move(subdev));
       } else if (entity.interface == EntityDescription::Interface::Video) {
         const MediaVideoIdentity identity{device.driver, entity.name, device.busInfo,
                                           kernelVersion};

@@ -103,7 +103,14 @@ int SubdevNode::Ioctl(unsigned long request, void* argument) {
   return Request(client, request, argument);
 }
 
+void SubdevNode::SetDriverControls(std::shared_ptr<ZepsDriverControls> controls) {
+  driverControls = std::move(controls);
+}
+
 int SubdevNode::Request(SubdevClient& client, unsigned long request, void* argument) {
+  if (ZepsDriverControls::IsControlRequest(request)) {
+    return driverControls ? driverControls->Request(request, argument) : -ENOTTY;
+  }
   std::lock_guard lock(mutex);
   if (!ChangesActive(request, argument)) {
     active = LoadActive(store->Load());

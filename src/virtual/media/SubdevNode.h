@@ -18,6 +18,7 @@
 #include "virtual/DeviceStateStore.h"
 #include "virtual/media/MediaGraphDescription.h"
 #include "virtual/media/SubdevState.h"
+#include "virtual/media/ZepsDriverControls.h"
 
 namespace ox::virt {
 
@@ -35,6 +36,9 @@ class SubdevNode : public CharDevice {
   // next finds.
   SubdevNode(EntityDescription entity, uint32_t kernelVersion,
              std::shared_ptr<DeviceStateStore> store);
+  // A sensor whose driver registers controls answers VIDIOC_QUERYCTRL,
+  // VIDIOC_G_CTRL and VIDIOC_S_CTRL through them; without, ENOTTY.
+  void SetDriverControls(std::shared_ptr<ZepsDriverControls> controls);
 
   int Open(int flags, std::unique_ptr<DeviceFile>& file) override;
   // A request on a file opened for it alone.
@@ -78,6 +82,7 @@ class SubdevNode : public CharDevice {
   std::shared_ptr<DeviceStateStore> store;
   std::mutex mutex;
   SubdevState active;
+  std::shared_ptr<ZepsDriverControls> driverControls;
 };
 
 }  // namespace ox::virt

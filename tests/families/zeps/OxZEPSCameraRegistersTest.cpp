@@ -1,0 +1,111 @@
+// A ZEPS camera's register items over I2C at the record's address, and the
+// refusals it makes before touching the module.
+#include <string>
+
+#include "families/zeps/OxZEPSCamera.h"
+#include "support/ZepsModule.h"
+
+namespace {
+
+using ZepsModuleTest = ZepsModuleFixture<OxZEPSCamera>;
+
+TEST_F(ZepsModuleTest, ResetFrameCountSetsBitNineOfTheCounterRegister) {
+  SetRegister(0x318E, 0x0000);
+  const uint16_t control = Register(0x3184);
+  Forget();
+  ASSERT_EQ(camera->ResetFrameCount(), 0);
+  const auto transfers = adapter->Bus().Log();
+  ASSERT_FALSE(transfers.empty());
+  const auto& write = transfers.back().messages;
+  ASSERT_EQ(write.size(), 1u);
+  EXPECT_EQ(write[0].data, (std::vector<uint8_t>{0x31, 0x8E, 0x02, 0x00}));
+  EXPECT_EQ(Register(0x3184), control) << "the timestamp's register is left alone";
+}
+
+TEST_F(ZepsModuleTest, RegisterItemsReadTheController) {
+  OX_SENSOR_MODE mode = OX_SENSOR_MODE_STANDBY;
+  ASSERT_EQ(camera->GetSensorWorkMode(mode), 0);
+  EXPECT_EQ(mode, OX_SENSOR_MODE_ACTIVE);
+  ASSERT_EQ(camera->SetThroughPut(0x1234), 0);
+  EXPECT_EQ(Register(0x3108), 0x1234);
+  std::string version;
+  ASSERT_EQ(camera->GetZEPSFirmwareVersion(version), 0);
+  EXPECT_EQ(version, "24.07.01.01");
+}
+
+TEST_F(ZepsModuleTest, RefusalsTouchNothing) {
+  int value = 42;
+  int autoFlag = 7;
+  EXPECT_EQ(camera->GetJPEGQuality(value, autoFlag), -1);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(camera->SetFlip(4), -1);
+  EXPECT_EQ(camera->SetFlip(-1), -1);
+  EXPECT_EQ(log.Text(), "") << "a flip out of range is refused silently";
+  EXPECT_EQ(camera->SetGain(300), -1);
+  EXPECT_TRUE(log.Logged("error", "SetGain", "Gain out of range: 300 (valid range: 1 ~ 255)"))
+      << log.Text();
+  EXPECT_EQ(camera->SetContrast(5.5), -1);
+  EXPECT_TRUE(
+      log.Logged("error", "SetContrast", "Contrast out of range: 5.5 (valid range: -5 ~ 5)"))
+      << log.Text();
+  EXPECT_EQ(TransferCount(), 0u);
+}
+
+TEST_F(ZepsModuleTest, TheOnSensorProfileSaysItIsMissing) {
+  std::string json;
+  EXPECT_EQ(camera->GetOSPProfileConfig(json), -1);
+  EXPECT_TRUE(log.Contains("The on-sensor profile is not supported in this build")) << log.Text();
+}
+
+TEST_F(ZepsModuleTest, AClosedCameraReachesNoControl) {
+  camera->Close();
+  double contrast = 0;
+  int autoFlag = 0;
+  EXPECT_EQ(camera->GetContrast(contrast, autoFlag), -1);
+  EXPECT_EQ(camera->SetTriggerMode(1), -1);
+  uint8_t fps = 0;
+  EXPECT_EQ(camera->GetMaxFPS(fps), -1);
+}
+
+TEST_F(ZepsModuleTest, EHDRSettingsAreAP1302RegistersBehindTheController) {
+  // The board's module carries an AR0234, without eHDR.
+  EXPECT_EQ(camera->SeteHDRAtmWeight(1.0), -1);
+  EXPECT_TRUE(
+      log.Logged("error", "SeteHDRAtmWeight", "eHDR ATM Weight is not supported on this device."))
+      << log.Text();
+  EXPECT_EQ(TransferCount(), 0u);
+
+  // The same module named for an AR0821 has it.
+  auto record = ZepsModuleRecord(*board);
+  record.deviceName = "ZEPS-AR0821";
+  OxZEPSCamera eHDRCamera(record);
+  ASSERT_EQ(eHDRCamera.Open(), 0);
+  ASSERT_EQ(eHDRCamera.SeteHDRAtmMax(2.0), 0);
+  Forget();
+  EXPECT_EQ(eHDRCamera.SeteHDRAtmWeight(3.0), -1);
+  EXPECT_TRUE(
+      log.Logged("error", "SeteHDRAtmWeight", "eHDR ATM Weight (3) cannot exceed eHDR ATM Max (2)"))
+      << log.Text();
+  ASSERT_EQ(eHDRCamera.SeteHDRAtmWeight(1.5), 0);
+  const auto transfers = adapter->Bus().Log();
+  ASSERT_FALSE(transfers.empty());
+  EXPECT_EQ(transfers.back().messages[0].data,
+            (std::vector<uint8_t>{0xF0, 0x00, 0x53, 0x2E, 0x18, 0x00}));
+}
+
+TEST(ZepsStandbyTest, ResetsInStandbyAreRefused) {
+  cameraInfo record;
+  auto adapter = InstallLoneModule("{work-mode: standby}", record);
+  ASSERT_TRUE(adapter);
+  OxZEPSCamera camera(record);
+  ASSERT_EQ(camera.Open(), 0);
+  adapter->Bus().ClearLog();
+  LogCapture log;
+  EXPECT_EQ(camera.ResetFrameCount(), -1);
+  EXPECT_TRUE(log.Logged("error", "ResetFrameCount",
+                         "Fail to reset the Frame Count. Camera is in standby mode."))
+      << log.Text();
+  EXPECT_EQ(adapter->Bus().Log().size(), 1u) << "only the work mode is read";
+}
+
+}  // namespace
