@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "camera/OxOrvaneCamera.h"
+#include "e2e/ModuleFirmwareBoard.h"
 #include "firmware/module/OxZEPSFirmwareUpgrade.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
 #include "virtual/Board.h"
 #include "virtual/modules/ModuleFirmware.h"
 #include "virtual/modules/QbsModule.h"
@@ -49,64 +48,19 @@ ox::virt::FirmwareImageContents Contents(std::array<uint8_t, 4> version) {
   return contents;
 }
 
-std::string Bytes(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
-class ModuleFirmwareTest : public testing::Test {
+class ModuleFirmwareTest : public ModuleFirmwareBoard {
  protected:
-  // The built-in board with `faults` (a flow mapping's entries) armed on
-  // the QBS module, its state in a folder of its own.
+  ModuleFirmwareTest()
+      : ModuleFirmwareBoard(kQbs, "      header: {product-name: QBS-AR0234}\n", kFlashFile,
+                            0x20000) {}
+
+  // The board with `faults` (a flow mapping's entries) armed on the QBS
+  // module.
   void Build(const std::string& faults = "") {
-    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    std::string text = ox::virt::DefaultBoardText();
-    const std::string header = "      header: {product-name: QBS-AR0234}\n";
-    const size_t at = text.find(header);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + header.size(),
-                extraModuleKeys + (faults.empty() ? "" : "      faults: {" + faults + "}\n"));
-    std::string error;
-    auto made = ox::virt::LoadBoardText(text, error, ox::virt::BoardOptions{state.Path()});
-    ASSERT_TRUE(made) << error;
-    board = made.get();
-    ox::platform::Install(std::move(made));
-    OxSetLogLevel(OX_LOG_LEVEL_TRACE);
-    log.Attach();
-    camera = OxInitialCameraDevice(kQbs);
-    ASSERT_TRUE(camera);
-    ASSERT_EQ(OxOpen(camera), 0);
+    BuildWith(extraModuleKeys + (faults.empty() ? "" : "      faults: {" + faults + "}\n"));
   }
 
-  std::string WriteImage(const ox::virt::FirmwareImageContents& contents,
-                         const std::string& name = "image.bin") {
-    return files.Write(name, Bytes(ox::virt::BuildFirmwareImage(contents)));
-  }
-
-  std::string Flash() const { return state.Read(kFlashFile); }
-
-  // Whether the flash holds the image's control and boot-data sections
-  // where the image puts them.
-  ::testing::AssertionResult HoldsSections(const ox::virt::FirmwareImageContents& contents) const {
-    const std::string flash = Flash();
-    if (flash.size() != 0x20000) return ::testing::AssertionFailure() << "no flash file";
-    if (flash.compare(contents.controlAddress, contents.control.size(), Bytes(contents.control)))
-      return ::testing::AssertionFailure() << "control section differs";
-    if (flash.compare(contents.bootdataAddress, contents.bootdata.size(), Bytes(contents.bootdata)))
-      return ::testing::AssertionFailure() << "boot-data section differs";
-    return ::testing::AssertionSuccess();
-  }
-
-  std::string Version() {
-    std::string version;
-    return OxGetZEPSFirmwareVersion(camera, version) == 0 ? version : "unreadable";
-  }
-
-  TempDir state;
-  TempDir files;
   std::string extraModuleKeys;
-  ox::virt::VirtualPlatform* board = nullptr;
-  std::shared_ptr<OxCamera> camera;
-  LogCapture log;
 };
 
 TEST_F(ModuleFirmwareTest, AnUpgradePutsTheSectionsInFlashAndTheModuleRunsTheNewVersion) {
@@ -241,7 +195,7 @@ TEST_F(ModuleFirmwareTest, TheProductCheckNamesTheProductOrSaysWhyNot) {
   }
 }
 
-TEST_F(ModuleFirmwareTest, AnNxpModuleWithItsImuIsAZepmAndItsUpgradeIsRefusedClearly) {
+TEST_F(ModuleFirmwareTest, AnNxpModuleWithItsImuIsAZepm) {
   Build();
   auto qbm = OxInitialCameraDevice(kQbm);
   ASSERT_EQ(OxOpen(qbm), 0);
@@ -251,10 +205,6 @@ TEST_F(ModuleFirmwareTest, AnNxpModuleWithItsImuIsAZepmAndItsUpgradeIsRefusedCle
   OX_MCU_TYPE mcu = OX_MCU_TYPE_UNKNOWN;
   ASSERT_EQ(OxGetMCUType(qbm, mcu), 0);
   EXPECT_EQ(mcu, OX_MCU_TYPE_NXP);
-  auto nxp = Contents({24, 12, 3, 4});
-  nxp.productInfoAddress = 0x3FC00;
-  EXPECT_EQ(OxUpgradeSensorFW(qbm, WriteImage(nxp), {}), -1);
-  EXPECT_TRUE(log.Contains("QBM camera: NXP bootstrap loader is not supported in this build"));
 }
 
 TEST_F(ModuleFirmwareTest, IntrinsicsAndProductInformationRoundTrip) {

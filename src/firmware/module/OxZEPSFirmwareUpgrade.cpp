@@ -15,6 +15,13 @@ namespace {
 constexpr uint16_t kFirmwareVersion = 0x3000;
 // Where each part keeps its calibration block.
 constexpr uint32_t kTiCalibrationAddr = 0x1F800;
+constexpr uint32_t kNxpCalibrationAddr = 0x3F800;
+
+void LogLoaderMissing() {
+  OX_ERROR(
+      "Upgrade instance not initialized. Load firmware binary first via UpgradeSensorFW or Flash "
+      "functions.");
+}
 
 }  // namespace
 
@@ -30,39 +37,54 @@ int OxZEPSFirmwareUpgrade::Identify() {
   return -1;
 }
 
-int OxZEPSFirmwareUpgrade::NxpUnsupported() const {
-  OX_ERROR("{}: NXP bootstrap loader is not supported in this build", camera.Info().deviceName);
-  return -1;
-}
-
 OxZEPSTIFirmwareUpgrade& OxZEPSFirmwareUpgrade::NewTiLoader() {
   tiLoader = std::make_unique<OxZEPSTIFirmwareUpgrade>(camera, slave, image, loaderState);
   return *tiLoader;
 }
 
+OxZEPSNXPFirmwareUpgrade& OxZEPSFirmwareUpgrade::NewNxpLoader() {
+  nxpLoader = std::make_unique<OxZEPSNXPFirmwareUpgrade>(camera, slave, image);
+  return *nxpLoader;
+}
+
 int OxZEPSFirmwareUpgrade::FlashSection(OX_FLASH_FW_TYPE type) {
   switch (mcuType) {
     case OX_MCU_TYPE_TI: return NewTiLoader().FlashSectionRevA(type);
-    case OX_MCU_TYPE_NXP: return NxpUnsupported();
+    case OX_MCU_TYPE_NXP: return NewNxpLoader().FlashSectionRevB(type);
     default: OX_ERROR("Unsupported device."); return -1;
   }
 }
 
-int OxZEPSFirmwareUpgrade::CleanSensorFW(OX_FLASH_FW_TYPE type) {
-  if (Identify() != 0) return -1;
-  if (mcuType == OX_MCU_TYPE_NXP) return NxpUnsupported();
-  if (mcuType != OX_MCU_TYPE_TI) return -1;
+int OxZEPSFirmwareUpgrade::CleanInTiLoader(OX_FLASH_FW_TYPE type) {
   if (!tiLoader) {
-    OX_ERROR(
-        "Upgrade instance not initialized. Load firmware binary first via UpgradeSensorFW or Flash "
-        "functions.");
+    LogLoaderMissing();
     return -1;
   }
-  // The erase runs in the loader, which the module leaves afterwards.
   if (tiLoader->CheckDriver() != 0) return -1;
   const int erased = tiLoader->CleanSensorFirmwareRevA(type);
   camera.SetBSLMode(0);
   return erased;
+}
+
+int OxZEPSFirmwareUpgrade::CleanInNxpLoader(OX_FLASH_FW_TYPE type) {
+  if (!nxpLoader) {
+    LogLoaderMissing();
+    return -1;
+  }
+  if (nxpLoader->InitBSLModeRevB() != 0) return -1;
+  const int erased = nxpLoader->CleanSensorFirmwareRevB(type);
+  camera.SetBSLMode(0);
+  return erased;
+}
+
+int OxZEPSFirmwareUpgrade::CleanSensorFW(OX_FLASH_FW_TYPE type) {
+  if (Identify() != 0) return -1;
+  // The erase runs in the loader, which the module leaves afterwards.
+  switch (mcuType) {
+    case OX_MCU_TYPE_TI: return CleanInTiLoader(type);
+    case OX_MCU_TYPE_NXP: return CleanInNxpLoader(type);
+    default: return -1;
+  }
 }
 
 int OxZEPSFirmwareUpgrade::WriteIntrinsics(const OxIntrinsics& intrinsics) {
@@ -72,9 +94,15 @@ int OxZEPSFirmwareUpgrade::WriteIntrinsics(const OxIntrinsics& intrinsics) {
              intrinsics.height);
     return -1;
   }
-  if (mcuType != OX_MCU_TYPE_TI) return FlashSection(OX_FLASH_FW_TYPE_CALIBRATION);
+  if (mcuType != OX_MCU_TYPE_TI && mcuType != OX_MCU_TYPE_NXP) {
+    return FlashSection(OX_FLASH_FW_TYPE_CALIBRATION);
+  }
+  const bool nxp = mcuType == OX_MCU_TYPE_NXP;
   image = ox::firmware::CalibrationBlockImage(ox::formats::BuildCalibrationBlock(intrinsics),
-                                              kTiCalibrationAddr);
+                                              nxp ? kNxpCalibrationAddr : kTiCalibrationAddr);
+  // The NXP loader erases the calibration area up to the product
+  // information, which the part keeps at a fixed place.
+  if (nxp) image.layout.productInfo.address = ox::formats::kNxpProductInfoAddr;
   image.kind = mcuType;
   return FlashSection(OX_FLASH_FW_TYPE_CALIBRATION);
 }
@@ -154,10 +182,17 @@ int OxZEPSFirmwareUpgrade::UpgradeSensorFW(const std::string& path,
   // The module's part chooses the loader; an image built for the other
   // part is refused by it.
   if (mcuType == OX_MCU_TYPE_TI) {
-    const int result = NewTiLoader().UpdateSensorFirmwareRevA(std::move(progress));
-    if (!recovery || result != OxZEPSTIFirmwareUpgrade::kUnreachable) return result;
+    const int result = NewTiLoader().UpdateSensorFirmwareRevA(progress);
+    // In recovery the part is not known: a TI loader that is not there, or
+    // that refused an NXP image before switching the module, leaves the NXP
+    // loader to try.
+    const bool nxpLeft =
+        result == OxZEPSTIFirmwareUpgrade::kUnreachable ||
+        (result == OxZEPSTIFirmwareUpgrade::kIncompatible && image.kind == OX_MCU_TYPE_NXP);
+    if (!recovery || !nxpLeft) return result;
     mcuType = OX_MCU_TYPE_NXP;
   }
-  if (mcuType == OX_MCU_TYPE_NXP) return NxpUnsupported();
+  if (mcuType == OX_MCU_TYPE_NXP)
+    return NewNxpLoader().UpdateSensorFirmwareRevB(std::move(progress));
   return -1;
 }

@@ -18,6 +18,7 @@
 
 #include "camera/module/ModuleController.h"
 #include "firmware/module/ModuleImage.h"
+#include "firmware/module/nxp/OxZEPSNXPFirmwareUpgrade.h"
 #include "firmware/module/ti/OxZEPSTIFirmwareUpgrade.h"
 
 class OxOrvaneCamera;
@@ -57,10 +58,14 @@ class OxZEPSFirmwareUpgrade {
   // section.
   int FlashSection(OX_FLASH_FW_TYPE type);
   OxZEPSTIFirmwareUpgrade& NewTiLoader();
+  OxZEPSNXPFirmwareUpgrade& NewNxpLoader();
   // Whether the module runs no firmware (version 00.00.00.00).
   bool RunsNoFirmware();
   void LogImage() const;
-  int NxpUnsupported() const;
+  // Erases `type` in the loader of the last flash operation, entering it
+  // and leaving it again.
+  int CleanInTiLoader(OX_FLASH_FW_TYPE type);
+  int CleanInNxpLoader(OX_FLASH_FW_TYPE type);
 
   OxOrvaneCamera& camera;
   uint8_t slave;
@@ -69,4 +74,5 @@ class OxZEPSFirmwareUpgrade {
   OX_MCU_TYPE mcuType = OX_MCU_TYPE_UNKNOWN;
   ox::firmware::ModuleImage image;
   std::unique_ptr<OxZEPSTIFirmwareUpgrade> tiLoader;
+  std::unique_ptr<OxZEPSNXPFirmwareUpgrade> nxpLoader;
 };

@@ -30,6 +30,9 @@ I2cModule::I2cModule(const ModuleSettings& settings, ModuleClock clock,
   controller->SetIspTransferStuck(settings.faults.ispTransferStuck);
   controllerPort = std::make_shared<KeptPort>(kept, controller);
   if (imu) imuPort = std::make_shared<KeptPort>(kept, imu);
+  if (controller->LoaderAddress()) {
+    loaderPort = std::make_shared<KeptPort>(kept, std::make_shared<ModuleLoaderPort>(controller));
+  }
 }
 
 int I2cModule::SetBslMode(uint8_t mode) {
@@ -49,6 +52,7 @@ int I2cModule::BslMode(uint8_t& mode) {
 void I2cModule::AttachTo(I2cBus& bus, uint8_t address) {
   bus.Attach(address, controllerPort);
   if (imuPort) bus.Attach(Imu::kAddress, imuPort);
+  if (loaderPort) bus.Attach(controller->LoaderAddress(), loaderPort);
 }
 
 }  // namespace ox::virt

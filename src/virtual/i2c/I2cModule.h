@@ -24,7 +24,8 @@ class I2cModule {
   I2cModule(const ModuleSettings& settings, ModuleClock clock,
             std::shared_ptr<DeviceStateStore> store);
 
-  // Attaches the controller at `address` (and the IMU at its own). Each
+  // Attaches the controller at `address` (the IMU and a ROM loader with an
+  // address of their own at theirs). Each
   // transfer runs on the module's kept state; one whose effect cannot be
   // kept is not acknowledged. The bus keeps the module's parts alive.
   void AttachTo(I2cBus& bus, uint8_t address);
@@ -43,7 +44,8 @@ class I2cModule {
   std::shared_ptr<ModuleMcu> controller;
   std::shared_ptr<KeptController> kept;
   std::shared_ptr<I2cTarget> controllerPort;
-  std::shared_ptr<I2cTarget> imuPort;  // null on QBS hardware
+  std::shared_ptr<I2cTarget> imuPort;     // null on QBS hardware
+  std::shared_ptr<I2cTarget> loaderPort;  // null unless the loader has an address of its own
 };
 
 }  // namespace ox::virt

@@ -197,6 +197,7 @@ void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& 
   loader.dropAtProgram = Number<int>(fields, "loader-drop-at-program", 0, 1000000);
   loader.corruptPacket = Number<int>(fields, "loader-corrupt-packet", 0, 1000000);
   loader.refusePassword = Number<int>(fields, "loader-refuse-password", 0, 1000000);
+  loader.corruptAnswer = Number<int>(fields, "loader-corrupt-answer", 0, 1000000);
   if (fields.Has("loader-failing-verify")) {
     YamlFields verify(fields.Take("loader-failing-verify"), fields.Path("loader-failing-verify"));
     loader.failingVerify =
@@ -243,6 +244,12 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
     settings.loaderPassword =
         HexBytes<32>(fields.Take("loader-password"), fields.Path("loader-password"));
   }
+  if (fields.Has("loader-address")) {
+    settings.loaderAddress = static_cast<uint8_t>(
+        Integer(fields.Take("loader-address"), fields.Path("loader-address"), 0x08, 0x77));
+  }
+  settings.loaderPacketSize =
+      Number<uint32_t>(fields, "loader-packet-size", settings.loaderPacketSize, 0xFFFF);
   if (fields.Has("bus-speed")) {
     settings.busHz = static_cast<uint32_t>(
         Integer(fields.Take("bus-speed"), fields.Path("bus-speed"), 1000, 3400000));

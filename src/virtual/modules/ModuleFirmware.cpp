@@ -161,26 +161,48 @@ std::vector<uint8_t> BuildFirmwareImage(const FirmwareImageContents& c) {
   return image;
 }
 
-std::vector<uint8_t> SampleFirmwareImage() {
+namespace {
+
+// Version 24.12.01.02 for a part of `mcuKind`: a 12 KiB application (on
+// NXP parts after the boot sectors), 24 KiB of boot data at 0x4000 opening
+// with a boot-data header for `product`, product information, the default
+// calibration, each where the part keeps it.
+FirmwareImageContents SampleContents(uint8_t mcuKind, const std::string& product) {
   constexpr uint32_t kContentOffset = 0x80;
+  const FlashLayout& layout = FlashLayoutOf(mcuKind);
   FirmwareImageContents c;
   c.version = {24, 12, 1, 2};
   c.bootdataAddress = 0x4000;
-  c.control = BuildApplication(c.version, 0, 0x01, 0x3000, c.bootdataAddress);
+  c.control = mcuKind == kNxpKind ? NxpBootSectors() : std::vector<uint8_t>{};
+  const std::vector<uint8_t> application =
+      BuildApplication(c.version, mcuKind, 0x01, 0x3000, c.bootdataAddress);
+  c.control.insert(c.control.end(), application.begin(), application.end());
   c.bootdata.assign(0x6000, 0xFF);
   HeaderSettings header;
-  header.productName = "QBS-AR0234";
+  header.productName = product;
   header.buildDate = {24, 12, 1, 12, 0, 0};
   header.contentOffset = kContentOffset;
   header.contentLength = static_cast<uint32_t>(c.bootdata.size() - kContentOffset);
   const std::vector<uint8_t> headerBytes = BuildBootDataHeader(header, SensorSettings{}.fuseId);
   std::copy(headerBytes.begin(), headerBytes.end(), c.bootdata.begin());
   FillPseudoRandom(&c.bootdata[kContentOffset], c.bootdata.size() - kContentOffset);
-  const std::string product = "QBS-AR0234 sample module firmware";
+  const std::string text = product + " sample module firmware";
+  c.productInfoAddress = layout.productInfo;
   c.productInfo.assign(0x100, 0);
-  std::copy(product.begin(), product.end(), c.productInfo.begin());
+  std::copy(text.begin(), text.end(), c.productInfo.begin());
+  c.calibrationAddress = layout.calibration;
   c.calibration = BuildCalibrationBlock(CalibrationSettings{});
-  return BuildFirmwareImage(c);
+  return c;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SampleFirmwareImage() {
+  return BuildFirmwareImage(SampleContents(kTiKind, "QBS-AR0234"));
+}
+
+std::vector<uint8_t> SampleNxpFirmwareImage() {
+  return BuildFirmwareImage(SampleContents(kNxpKind, "QBM-AR0821"));
 }
 
 }  // namespace ox::virt

@@ -134,4 +134,13 @@ std::vector<uint8_t> BuildFirmwareImage(const FirmwareImageContents& contents);
 std::vector<uint8_t> SampleFirmwareImage();
 inline constexpr const char* kSampleFirmwareImage = "samples/qbs-ti-firmware-24.12.01.02.bin";
 
+// The sample image shipped as data/samples/qbm-nxp-firmware-24.12.01.02.bin,
+// for the built-in board's QBM module (NXP) and its factory 24.07.01.00: the
+// same as above for the NXP part (the boot sectors as the factory wrote
+// them before the application, which starts at 0x800 and reports NXP),
+// QBM-AR0821 in its header and product information, product information at
+// 0x3FC00 and calibration at 0x3F800.
+std::vector<uint8_t> SampleNxpFirmwareImage();
+inline constexpr const char* kSampleNxpFirmwareImage = "samples/qbm-nxp-firmware-24.12.01.02.bin";
+
 }  // namespace ox::virt

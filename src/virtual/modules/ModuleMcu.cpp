@@ -131,8 +131,8 @@ ModuleMcu::ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::sha
       isp(settings.sensor),
       flash(FlashLayoutOf(settings.mcuKind).size),
       loader(flash, settings.loaderPassword, settings.faults.loader),
-      nxpLoader(flash, FlashLayoutOf(settings.mcuKind).application, this->clock,
-                settings.faults.loader) {
+      nxpLoader(flash, FlashLayoutOf(settings.mcuKind).application, settings.loaderPacketSize,
+                this->clock, settings.faults.loader) {
   // A factory-fresh module: its flash holds the factory application and
   // calibration, and a profile of the power-up settings.
   flash.Load(FactoryFlash(settings));
@@ -275,10 +275,23 @@ bool ModuleMcu::LoaderTransfer(std::vector<I2cMessage>& messages) {
   return read && !read->data.empty() && loader.Read(read->data);
 }
 
+uint8_t ModuleMcu::LoaderAddress() const {
+  return settings.mcuKind == kNxpKind ? settings.loaderAddress : 0;
+}
+
+bool ModuleMcu::LoaderAddressTransfer(std::vector<I2cMessage>& messages) {
+  std::lock_guard lock(mutex);
+  return !offBus && loaderRunning && LoaderTransfer(messages);
+}
+
+bool ModuleLoaderPort::Transfer(std::vector<I2cMessage>& messages) {
+  return controller->LoaderAddressTransfer(messages);
+}
+
 bool ModuleMcu::Transfer(std::vector<I2cMessage>& messages) {
   std::lock_guard lock(mutex);
   if (offBus) return false;
-  if (loaderRunning) return LoaderTransfer(messages);
+  if (loaderRunning) return LoaderAddress() == 0 && LoaderTransfer(messages);
   std::vector<Access> plan;
   if (!Plan(messages, plan)) return false;
   Refresh(clock());

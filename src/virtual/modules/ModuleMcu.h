@@ -62,6 +62,19 @@ struct ModuleSnapshot {
   uint64_t flashGeneration = 0;  // counts the flash's changes, to tell other processes
 };
 
+class ModuleMcu;
+
+// The ROM loader's own bus address, as a target of the bus.
+class ModuleLoaderPort : public I2cTarget {
+ public:
+  explicit ModuleLoaderPort(std::shared_ptr<ModuleMcu> controller)
+      : controller(std::move(controller)) {}
+  bool Transfer(std::vector<I2cMessage>& messages) override;
+
+ private:
+  std::shared_ptr<ModuleMcu> controller;
+};
+
 class ModuleMcu : public I2cTarget {
  public:
   static constexpr uint8_t kAddress = 0x48;
@@ -114,6 +127,11 @@ class ModuleMcu : public I2cTarget {
   uint64_t FlashGeneration() const;
   // True while the ROM loader owns the bus address.
   bool LoaderRunning() const;
+  // The bus address of its own that the ROM loader answers at (an NXP part
+  // given a loader address), or 0 when it takes over the module's.
+  uint8_t LoaderAddress() const;
+  // A transfer to that address: answered by the loader while it runs.
+  bool LoaderAddressTransfer(std::vector<I2cMessage>& messages);
 
  private:
   struct Access;  // one validated message of a transfer

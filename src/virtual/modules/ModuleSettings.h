@@ -92,6 +92,12 @@ struct ModuleSettings {
   uint8_t boardId = 0x01;
   // The TI ROM loader's unlock password.
   LoaderPassword loaderPassword = FilledPassword(0xFF);
+  // The bus address the NXP ROM loader answers at in loader mode; 0: it
+  // takes over the module's own address.
+  uint8_t loaderAddress = 0;
+  // The largest packet payload the NXP ROM loader reports; its packet
+  // buffer holds 32 bytes whatever it reports.
+  uint32_t loaderPacketSize = 32;
   // The speed of the module's I2C bus; every byte on it costs nine clocks
   // of board time.
   uint32_t busHz = 400000;

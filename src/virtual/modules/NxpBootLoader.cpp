@@ -60,9 +60,13 @@ bool Overlaps(uint32_t address, uint32_t length, uint32_t first, uint32_t count)
 
 }  // namespace
 
-NxpBootLoader::NxpBootLoader(ModuleFlash& flash, uint32_t application, ModuleClock clock,
-                             const LoaderFaults& faults)
-    : flash(flash), application(application), clock(std::move(clock)), faults(faults) {}
+NxpBootLoader::NxpBootLoader(ModuleFlash& flash, uint32_t application, uint32_t reportedPacketSize,
+                             ModuleClock clock, const LoaderFaults& faults)
+    : flash(flash),
+      application(application),
+      reportedPacketSize(reportedPacketSize),
+      clock(std::move(clock)),
+      faults(faults) {}
 
 void NxpBootLoader::Enter() {
   phase = Phase::Command;
@@ -82,7 +86,9 @@ bool NxpBootLoader::Read(std::vector<uint8_t>& out) {
 }
 
 void NxpBootLoader::Queue(const std::vector<uint8_t>& bytes) {
+  const size_t from = answer.size();
   answer.insert(answer.end(), bytes.begin(), bytes.end());
+  if (++sent == faults.corruptAnswer) answer[from + bytes.size() / 2] ^= 0x04;
 }
 
 void NxpBootLoader::QueueFrame(uint8_t type, const std::vector<uint8_t>& payload) {
@@ -181,7 +187,7 @@ void NxpBootLoader::RunCommand(const std::vector<uint8_t>& payload) {
       uint32_t value = 0;
       switch (parameters[0]) {
         case kVersionProperty: value = kLoaderVersion; break;
-        case kMaxPacketSizeProperty: value = kMaxPacketSize; break;
+        case kMaxPacketSizeProperty: value = reportedPacketSize; break;
         case kDeviceIdProperty: value = kSystemDeviceId; break;
         default: status = kUnknownProperty; break;
       }

@@ -67,10 +67,13 @@ class NxpBootLoader {
 
   // `application` is where the execute command may jump. Faults count the
   // loader's packets (corrupt-packet), the host's write data packets
-  // (drop-at-program) and the loader's read data packets (failing-verify:
-  // one byte of the data read from flash comes out wrong).
-  NxpBootLoader(ModuleFlash& flash, uint32_t application, ModuleClock clock,
-                const LoaderFaults& faults);
+  // (drop-at-program), the loader's read data packets (failing-verify:
+  // one byte of the data read from flash comes out wrong) and every packet
+  // the loader sends (corrupt-answer: one byte is damaged on the wire).
+  // `reportedPacketSize` is what the loader answers for the largest packet
+  // payload (property 0x0B); it takes kMaxPacketSize whatever it reports.
+  NxpBootLoader(ModuleFlash& flash, uint32_t application, uint32_t reportedPacketSize,
+                ModuleClock clock, const LoaderFaults& faults);
 
   // The loader starts: waiting for a command, nothing to read.
   void Enter();
@@ -98,6 +101,7 @@ class NxpBootLoader {
 
   ModuleFlash& flash;
   uint32_t application;
+  uint32_t reportedPacketSize;
   ModuleClock clock;
   LoaderFaults faults;
 
@@ -114,6 +118,7 @@ class NxpBootLoader {
   int packets = 0;
   int programs = 0;
   int verifications = 0;
+  int sent = 0;  // packets queued for the host
 };
 
 }  // namespace ox::virt

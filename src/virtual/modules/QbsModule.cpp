@@ -33,6 +33,9 @@ QbsModule::QbsModule(const ModuleSettings& settings, ModuleClock clock,
       bridge(settings.bridgeFirmware, bus, *this),
       kept(settings, controller, std::move(store)) {
   bus->Attach(ModuleMcu::kAddress, controller);
+  if (const uint8_t loader = controller->LoaderAddress()) {
+    bus->Attach(loader, std::make_shared<ModuleLoaderPort>(controller));
+  }
   if (imu) bus->Attach(Imu::kAddress, imu);
   const ModuleFaults& faults = settings.faults;
   if (faults.failingSetCur) bridge.SetCurFaults().Arm(faults.failingSetCur, faults.setCurError);

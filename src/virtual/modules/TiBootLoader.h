@@ -39,6 +39,7 @@ struct LoaderFaults {
   int refusePassword = 0;  // the next N unlocks are refused whatever the password
   int failingVerify = 0;   // N verifications answer a wrong CRC...
   int verifySkip = 0;      // ...after this many right ones
+  int corruptAnswer = 0;   // one byte of the K-th packet the NXP loader sends is damaged
 };
 
 using LoaderPassword = std::array<uint8_t, 32>;

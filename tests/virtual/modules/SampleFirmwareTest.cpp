@@ -21,10 +21,8 @@ using testing::LoaderHost;
 using testing::Packet;
 using testing::Unlock;
 
-const std::string kPath = std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + kSampleFirmwareImage;
-
-std::vector<uint8_t> ReadSample() {
-  std::ifstream file(kPath, std::ios::binary);
+std::vector<uint8_t> ReadSample(const char* name) {
+  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -34,12 +32,20 @@ uint32_t Little32(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 TEST(SampleImages, ModuleFirmwareIsMadeByItsRecipe) {
-  const std::vector<uint8_t> recipe = SampleFirmwareImage();
-  if (std::getenv("ORVANESDK_WRITE_SAMPLES")) {
-    std::ofstream(kPath, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(recipe.data()), static_cast<long>(recipe.size()));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> recipe;
+  } samples[] = {{kSampleFirmwareImage, SampleFirmwareImage()},
+                 {kSampleNxpFirmwareImage, SampleNxpFirmwareImage()}};
+  for (const auto& sample : samples) {
+    if (std::getenv("ORVANESDK_WRITE_SAMPLES")) {
+      std::ofstream(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/" + sample.name,
+                    std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(sample.recipe.data()),
+                 static_cast<long>(sample.recipe.size()));
+    }
+    EXPECT_EQ(ReadSample(sample.name), sample.recipe) << sample.name;
   }
-  EXPECT_EQ(ReadSample(), recipe);
 }
 
 // A section of the image: where it goes in flash and where its bytes are.
@@ -50,7 +56,7 @@ struct Section {
 };
 
 TEST(SampleImages, ModuleFirmwareUpgradesTheModule) {
-  const std::vector<uint8_t> image = ReadSample();
+  const std::vector<uint8_t> image = ReadSample(kSampleFirmwareImage);
   ASSERT_GE(image.size(), 20u);
   const Section control{Little32(image, 4), Little32(image, 8), 20};
   const Section bootdata{Little32(image, 12), Little32(image, 16), 20 + control.length};

@@ -5,11 +5,14 @@
 
 #include "camera/OxOrvaneCamera.h"
 #include "common/ByteOrder.h"
+#include "firmware/module/LoaderSupport.h"
 #include "log/OxLogger.h"
-#include "platform/Platform.h"
 
 using namespace std::chrono_literals;
+using ox::firmware::InsideRange;
+using ox::firmware::LoaderWait;
 using ox::firmware::Progress;
+using ox::firmware::SectionName;
 namespace ti = ox::firmware::ti;
 
 namespace {
@@ -35,18 +38,6 @@ constexpr auto kSectionSettle = 300ms;
 constexpr unsigned kControlWeight = 50;
 constexpr unsigned kBootdataWeight = 49;
 constexpr unsigned kFinishWeight = 1;
-
-void Wait(std::chrono::nanoseconds duration) {
-  ox::platform::Current().SleepFor(duration);
-}
-
-const char* SectionName(OX_FLASH_FW_TYPE type) {
-  return type == OX_FLASH_FW_TYPE_CALIBRATION ? "calibration" : "product information";
-}
-
-bool Inside(uint64_t address, uint64_t length, uint64_t start, uint64_t end) {
-  return length == 0 || (address >= start && address + length - 1 <= end);
-}
 
 }  // namespace
 
@@ -195,8 +186,8 @@ bool OxZEPSTIFirmwareUpgrade::FirmwareFitsEraseRange() const {
   FlashRange range{};
   if (!EraseRange(OX_FLASH_FW_TYPE_FIRMWARE, range)) return false;
   const auto& layout = image.layout;
-  return Inside(layout.control.address, layout.control.length, range.start, range.end) &&
-         Inside(layout.bootdata.address, layout.bootdata.length, range.start, range.end);
+  return InsideRange(layout.control.address, layout.control.length, range.start, range.end) &&
+         InsideRange(layout.bootdata.address, layout.bootdata.length, range.start, range.end);
 }
 
 int OxZEPSTIFirmwareUpgrade::CleanSensorFirmwareRevA(OX_FLASH_FW_TYPE type) {
@@ -210,7 +201,7 @@ int OxZEPSTIFirmwareUpgrade::CleanSensorFirmwareRevA(OX_FLASH_FW_TYPE type) {
   if (Send(ti::RangeErasePacket(range.start, range.end)) != 0 || ReadAcknowledgement(ack) != 0) {
     return -1;
   }
-  Wait(kEraseWait);
+  LoaderWait(kEraseWait);
   std::vector<uint8_t> response;
   if (ack != 0 || ReadBSLResponseWithLength(response) != 0 || !ti::IsSuccessStatus(response)) {
     OX_ERROR("{}", camera.Info().deviceName);
@@ -251,14 +242,14 @@ bool OxZEPSTIFirmwareUpgrade::VerifySectionRevA(uint32_t address, uint32_t lengt
   const uint32_t expected =
       ti::FlashRangeCrc(ox::ByteSpan(image.bytes.data() + fileOffset, length));
   if (Send(ti::VerifyPacket(address, length)) != 0) return false;
-  Wait(kVerifyAckWait);
+  LoaderWait(kVerifyAckWait);
   uint8_t ack = 0xFF;
   if (ReadAcknowledgement(ack) != 0) return false;
   if (ack != 0) {
     if (report) OX_ERROR("verificationResponse[0] is not 0x00, it is 0x{:02x}", ack);
     return false;
   }
-  Wait(kVerifyResponseWait);
+  LoaderWait(kVerifyResponseWait);
   std::vector<uint8_t> response;
   if (ReadBSLResponseWithLength(response) != 0) return false;
   const std::optional<uint32_t> actual = ti::VerificationCrc(response);
@@ -374,6 +365,6 @@ int OxZEPSTIFirmwareUpgrade::FlashSectionRevA(OX_FLASH_FW_TYPE type) {
     return kFailed;
   }
   camera.SetBSLMode(0);
-  Wait(kSectionSettle);
+  LoaderWait(kSectionSettle);
   return 0;
 }
