@@ -54,6 +54,18 @@ ORVANESDK_API int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera,
 ORVANESDK_API int OxGetDeviceProductType(std::shared_ptr<OxCamera> camera,
                                          OX_CAMERA_PRODUCT_TYPE& type);
 
+/// Where a MIPI camera sits on its board, as discovery found it.
+struct OxMIPIConnection {
+  uint8_t i2cBus = 0;           ///< the I2C bus of the sensor (module controller)
+  std::string i2cDevicePath;    ///< "/dev/i2c-" and the bus number
+  uint8_t i2cAddress = 0;       ///< 7-bit address on that bus
+  std::string sensorEntity;     ///< the sensor's sub-device
+  std::string mediaDevicePath;  ///< the media device of the capture graph
+};
+/// -1 (connection untouched) for a camera that is not on MIPI.
+ORVANESDK_API int OxGetMIPIConnection(std::shared_ptr<OxCamera> camera,
+                                      OxMIPIConnection& connection);
+
 // --- open, formats, streaming, frames ------------------------------------------
 
 /// Opens the camera's device node and its control channel.

@@ -46,6 +46,14 @@ int OxGetDeviceName(std::shared_ptr<OxCamera> camera, std::string& name) {
                              [&](const cameraInfo& info) { name = info.deviceName; });
 }
 
+int OxGetMIPIConnection(std::shared_ptr<OxCamera> camera, OxMIPIConnection& connection) {
+  if (!camera || camera->Info().interfaceType != OX_CAMERA_INTERFACE_MIPI) return -1;
+  return ox::api::WithRecord(__func__, camera, [&](const cameraInfo& info) {
+    connection = OxMIPIConnection{info.i2cBus, info.i2cDevicePath, info.i2cAddress,
+                                  info.sensorEntity, info.mediaDevicePath};
+  });
+}
+
 int OxGetDeviceInterfaceType(std::shared_ptr<OxCamera> camera, OX_CAMERA_INTERFACE_TYPE& type) {
   return ox::api::WithRecord(__func__, camera,
                              [&](const cameraInfo& info) { type = info.interfaceType; });

@@ -166,6 +166,30 @@ TEST(EntryFrameTest, MipiCameraOpensForControlOnly) {
   EXPECT_EQ(OxClose(camera), 0);
 }
 
+TEST(EntryFrameTest, OnlyMipiCamerasTellTheirConnection) {
+  cameraInfo record;
+  record.interfaceType = OX_CAMERA_INTERFACE_MIPI;
+  record.i2cBus = 3;
+  record.i2cDevicePath = "/dev/i2c-3";
+  record.i2cAddress = 0x48;
+  record.sensorEntity = "/dev/v4l-subdev0";
+  record.mediaDevicePath = "/dev/media0";
+  OxMIPIConnection connection;
+  ASSERT_EQ(OxGetMIPIConnection(std::make_shared<OxGenericCamera>(record), connection), 0);
+  EXPECT_EQ(connection.i2cBus, 3);
+  EXPECT_EQ(connection.i2cDevicePath, "/dev/i2c-3");
+  EXPECT_EQ(connection.i2cAddress, 0x48);
+  EXPECT_EQ(connection.sensorEntity, "/dev/v4l-subdev0");
+  EXPECT_EQ(connection.mediaDevicePath, "/dev/media0");
+
+  record.interfaceType = OX_CAMERA_INTERFACE_USB;
+  OxMIPIConnection untouched;
+  untouched.i2cBus = 9;
+  EXPECT_EQ(OxGetMIPIConnection(std::make_shared<OxGenericCamera>(record), untouched), -1);
+  EXPECT_EQ(untouched.i2cBus, 9);
+  EXPECT_EQ(OxGetMIPIConnection(nullptr, untouched), -1);
+}
+
 TEST(EntryFrameTest, CamerasWithoutDescriptorFramesAnswerWithBaseCodes) {
   auto camera = MipiCamera();
   int fd = 12345;

@@ -11,15 +11,10 @@
 #include "ImageFile.h"
 #include "Items.h"
 #include "Output.h"
+#include "Text.h"
 
 namespace oxcam {
 namespace {
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
 
 // Shown in hexadecimal, a number in JSON.
 Item HexItem(std::string label, std::string key, uint32_t value, int digits = 8) {

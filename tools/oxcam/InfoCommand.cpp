@@ -9,6 +9,7 @@
 #include "Items.h"
 #include "Names.h"
 #include "Output.h"
+#include "Text.h"
 
 namespace oxcam {
 namespace {
@@ -39,6 +40,21 @@ Items Identity(const OpenCamera& camera) {
   }
   items.push_back(hardwareId);
   items.push_back(speed);
+  // Where a MIPI camera sits; a USB camera has none of it: JSON keeps the
+  // keys, null.
+  Item bus{"I2C bus", "i2c_bus", std::nullopt, nullptr, {}};
+  Item address{"I2C address", "i2c_address", std::nullopt, nullptr, {}};
+  Item sensor{"Sensor sub-device", "sensor_subdevice", std::nullopt, nullptr, {}};
+  Item media{"Media device", "media_device", std::nullopt, nullptr, {}};
+  OxMIPIConnection connection;
+  if (OxGetMIPIConnection(handle, connection) == 0) {
+    bus = Item{bus.label, bus.key, connection.i2cDevicePath, long{connection.i2cBus}, {}};
+    address = Item{
+        address.label, address.key, Hex(connection.i2cAddress, 2), long{connection.i2cAddress}, {}};
+    sensor = TextItem(sensor.label, sensor.key, connection.sensorEntity);
+    media = TextItem(media.label, media.key, connection.mediaDevicePath);
+  }
+  items.insert(items.end(), {bus, address, sensor, media});
   return items;
 }
 

@@ -10,6 +10,7 @@
 #include "Cli.h"
 #include "Items.h"
 #include "Output.h"
+#include "Text.h"
 
 namespace oxcam {
 namespace {
@@ -23,12 +24,6 @@ unsigned long ParseNumber(const std::string& text, unsigned long max, const char
   } catch (const std::exception&) {
   }
   throw CommandError{kFailure, std::string("bad ") + what + ": " + text};
-}
-
-std::string Hex(unsigned long value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*lX", digits, value);
-  return text;
 }
 
 // A measurement as the decimal number it was, not as the float's binary
