@@ -145,4 +145,12 @@ TEST_F(ZepsModuleTest, AFailedMinimumReadIsLoggedWithItsCode) {
       << log.Text();
 }
 
+TEST_F(ZepsModuleTest, DefaultsReachEveryControlAndRegister) {
+  ASSERT_EQ(camera->SetContrast(2.5), 0);
+  ASSERT_EQ(camera->SetFlip(3), 0);
+  ASSERT_EQ(camera->SetISPImageProcessingDefault(), 0) << log.Text();
+  EXPECT_EQ(Register(0x3144), 0x5000) << "contrast 0";
+  EXPECT_EQ(Register(0x3162) & 0x3, 0) << "no flip";
+}
+
 }  // namespace

@@ -108,4 +108,27 @@ TEST(ZepsStandbyTest, ResetsInStandbyAreRefused) {
   EXPECT_EQ(adapter->Bus().Log().size(), 1u) << "only the work mode is read";
 }
 
+TEST(ZepmImuTest, TheImuIsReachedThroughTheControllerOnItsBus) {
+  cameraInfo record;
+  auto adapter = InstallLoneModule("{kind: QBM}", record);
+  ASSERT_TRUE(adapter);
+  record.productType = OX_CAMERA_PRODUCT_M;
+  OxZEPSCamera camera(record);
+  ASSERT_EQ(camera.Open(), 0);
+  ASSERT_EQ(camera.EnableIMUMode(OX_IMU_MODE_1), 0);
+  std::vector<float> acceleration;
+  ASSERT_EQ(camera.GetIMUAccData(acceleration, OX_IMU_SELF_TEST_NORMAL), 0);
+  EXPECT_EQ(acceleration.size(), 3u);
+  float celsius = 0;
+  EXPECT_EQ(camera.GetIMUTemperature(celsius), 0);
+
+  // The same module recorded as a ZEPS has no IMU to the camera.
+  record.productType = OX_CAMERA_PRODUCT_S;
+  OxZEPSCamera zeps(record);
+  ASSERT_EQ(zeps.Open(), 0);
+  adapter->Bus().ClearLog();
+  EXPECT_EQ(zeps.GetIMUTemperature(celsius), -1);
+  EXPECT_TRUE(adapter->Bus().Log().empty());
+}
+
 }  // namespace
