@@ -78,7 +78,7 @@ void ArmFaults(VirtualPlatform& platform, const FaultDescription& faults) {
   for (const std::string& path : faults.vanished)
     Check(platform.MakeVanish(path), "faults.vanished: " + path);
   for (const auto& ioctls : faults.failingIoctls) {
-    Check(platform.FailNextIoctls(ioctls.device, ioctls.count, ioctls.error),
+    Check(platform.FailNextIoctls(ioctls.device, ioctls.count, ioctls.error, ioctls.request),
           "faults.failing-ioctls: " + ioctls.device);
   }
 }

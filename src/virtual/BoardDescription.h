@@ -58,6 +58,7 @@ struct FaultDescription {
     std::string device;
     int count = 0;
     int error = 0;
+    unsigned long request = 0;  // 0: any request
   };
   std::vector<PathFault> unlistable;
   std::vector<PathFault> unopenable;

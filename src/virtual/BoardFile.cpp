@@ -9,6 +9,7 @@
 #include "virtual/YamlFields.h"
 #include "virtual/i2c/I2cBoardKeys.h"
 #include "virtual/media/MediaBoardKeys.h"
+#include "virtual/media/MediaNames.h"
 #include "virtual/modules/ModuleBoardKeys.h"
 
 namespace ox::virt {
@@ -392,6 +393,14 @@ void ReadFaults(const YAML::Node& node, FaultDescription& faults) {
       fault.count =
           static_cast<int>(Integer(ioctls.Take("count", true), ioctls.Path("count"), 1, 1000000));
       fault.error = ErrorNumber(ioctls.Take("errno", true), ioctls.Path("errno"));
+      if (ioctls.Has("request")) {
+        const YAML::Node request = ioctls.Take("request");
+        const auto code = ValueNamed(IoctlRequestNames(), Text(request, ioctls.Path("request")));
+        if (!code)
+          throw BoardFileError(request, ioctls.Path("request"),
+                               "unknown request (" + NameList(IoctlRequestNames()) + ")");
+        fault.request = *code;
+      }
       ioctls.Finish();
       faults.failingIoctls.push_back(fault);
     }

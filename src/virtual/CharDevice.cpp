@@ -35,6 +35,22 @@ int InjectedFailures::Take() {
   return error;
 }
 
+InjectedFailures& CharDevice::IoctlFaults(unsigned long request) {
+  std::lock_guard lock(requestFaultsMutex);
+  return requestFaults[request];
+}
+
+int CharDevice::TakeIoctlFault(unsigned long request) {
+  {
+    std::lock_guard lock(requestFaultsMutex);
+    const auto found = requestFaults.find(request);
+    if (found != requestFaults.end()) {
+      if (const int error = found->second.Take()) return error;
+    }
+  }
+  return ioctlFaults.Take();
+}
+
 int CharDevice::Open(int, std::unique_ptr<DeviceFile>& file) {
   file = std::make_unique<ForwardingFile>(shared_from_this());
   return 0;

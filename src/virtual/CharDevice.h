@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -51,12 +52,17 @@ class CharDevice : public std::enable_shared_from_this<CharDevice> {
   virtual ssize_t Read(void* buffer, size_t length);
   virtual ssize_t Write(const void* buffer, size_t length);
 
-  // Faults armed on the device's ioctls; the platform consults them before
-  // the request reaches the device.
+  // Faults armed on the device's ioctls, on every request or on one; the
+  // platform consults them before the request reaches the device.
   InjectedFailures& IoctlFaults() { return ioctlFaults; }
+  InjectedFailures& IoctlFaults(unsigned long request);
+  // The errno of the fault armed for `request`, or 0 to let it through.
+  int TakeIoctlFault(unsigned long request);
 
  private:
   InjectedFailures ioctlFaults;
+  std::mutex requestFaultsMutex;
+  std::map<unsigned long, InjectedFailures> requestFaults;
 };
 
 }  // namespace ox::virt

@@ -198,7 +198,7 @@ int VirtualPlatform::Ioctl(int fd, unsigned long request, void* argument) {
   const std::shared_ptr<OpenFile> open = Descriptor(fd);
   if (!open) return Fail(EBADF, -1);
   if (!open->file) return Fail(ENOTTY, -1);
-  if (const int injected = open->device->IoctlFaults().Take()) return Fail(injected, -1);
+  if (const int injected = open->device->TakeIoctlFault(request)) return Fail(injected, -1);
   return Returned(
       Contained(open->path, -EIO, [&] { return open->file->Ioctl(request, argument); }));
 }
@@ -328,10 +328,11 @@ int VirtualPlatform::RemovePath(const std::string& path) {
   return tree.Remove(path);
 }
 
-int VirtualPlatform::FailNextIoctls(const std::string& path, int count, int error) {
+int VirtualPlatform::FailNextIoctls(const std::string& path, int count, int error,
+                                    unsigned long request) {
   const std::shared_ptr<CharDevice> device = DeviceAt(path);
   if (!device) return ENODEV;
-  device->IoctlFaults().Arm(count, error);
+  (request ? device->IoctlFaults(request) : device->IoctlFaults()).Arm(count, error);
   return 0;
 }
 

@@ -79,8 +79,9 @@ class VirtualPlatform : public platform::Platform {
   int MakeVanish(const std::string& path);
   // Removes an entry at run time (an unplugged device's node, a sysfs file).
   int RemovePath(const std::string& path);
-  // The next `count` ioctls on the device node at `path` fail with `error`.
-  int FailNextIoctls(const std::string& path, int count, int error);
+  // The next `count` ioctls on the device node at `path` fail with `error`;
+  // with a `request`, the next `count` of that request alone.
+  int FailNextIoctls(const std::string& path, int count, int error, unsigned long request = 0);
 
  private:
   struct OpenFile;

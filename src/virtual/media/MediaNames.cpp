@@ -4,6 +4,8 @@
 #include <linux/media.h>
 #include <linux/videodev2.h>
 
+#include "platform/SubdevApi.h"
+
 #define OX_MBUS(name)           \
   NamedValue {                  \
 #name, MEDIA_BUS_FMT_##name \
@@ -159,6 +161,21 @@ const std::vector<NamedValue>& QuantizationNames() {
       {"default", V4L2_QUANTIZATION_DEFAULT},
       {"full-range", V4L2_QUANTIZATION_FULL_RANGE},
       {"lim-range", V4L2_QUANTIZATION_LIM_RANGE},
+  };
+  return kNames;
+}
+
+const std::vector<NamedValue>& IoctlRequestNames() {
+  static const std::vector<NamedValue> kNames = {
+      {"MEDIA_IOC_DEVICE_INFO", MEDIA_IOC_DEVICE_INFO},
+      {"MEDIA_IOC_G_TOPOLOGY", MEDIA_IOC_G_TOPOLOGY},
+      {"MEDIA_IOC_SETUP_LINK", MEDIA_IOC_SETUP_LINK},
+      {"VIDIOC_SUBDEV_G_FMT", VIDIOC_SUBDEV_G_FMT},
+      {"VIDIOC_SUBDEV_S_FMT", VIDIOC_SUBDEV_S_FMT},
+      {"VIDIOC_SUBDEV_G_ROUTING", VIDIOC_SUBDEV_G_ROUTING},
+      {"VIDIOC_SUBDEV_S_ROUTING", VIDIOC_SUBDEV_S_ROUTING},
+      {"VIDIOC_SUBDEV_G_CLIENT_CAP", VIDIOC_SUBDEV_G_CLIENT_CAP},
+      {"VIDIOC_SUBDEV_S_CLIENT_CAP", VIDIOC_SUBDEV_S_CLIENT_CAP},
   };
   return kNames;
 }

@@ -26,6 +26,9 @@ const std::vector<NamedValue>& ColorspaceNames();
 const std::vector<NamedValue>& XferFuncNames();
 const std::vector<NamedValue>& YcbcrEncodingNames();
 const std::vector<NamedValue>& QuantizationNames();
+// The media controller's and sub-devices' requests by their macro names
+// (MEDIA_IOC_SETUP_LINK, VIDIOC_SUBDEV_S_ROUTING), for faults aimed at one.
+const std::vector<NamedValue>& IoctlRequestNames();
 
 std::optional<uint32_t> ValueNamed(const std::vector<NamedValue>& names, const std::string& name);
 // "a, b, c": the names a board file may use, for messages.

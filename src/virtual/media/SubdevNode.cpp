@@ -14,8 +14,6 @@ constexpr uint32_t kMostRoutes = 256;
 // A sub-device's frame descriptor has this many entries, one per active route.
 constexpr uint32_t kMostActiveRoutes = 8;
 constexpr uint32_t kMostStream = 63;
-constexpr uint64_t kKnownClientCaps =
-    V4L2_SUBDEV_CLIENT_CAP_STREAMS | V4L2_SUBDEV_CLIENT_CAP_INTERVAL_USES_WHICH;
 
 // One open file of a sub-device node: its own TRY state and capabilities.
 class SubdevFile : public DeviceFile {
@@ -121,6 +119,7 @@ int SubdevNode::Request(SubdevClient& client, unsigned long request, void* argum
     active = LoadActive(payload);
     result = Answer(client, request, argument);
     if (result != 0) return false;
+    active.clientCapabilities = client.capabilities;
     payload = SubdevStateText(active);
     return true;
   });
@@ -157,7 +156,7 @@ int SubdevNode::Answer(SubdevClient& client, unsigned long request, void* argume
       return 0;
     case VIDIOC_SUBDEV_S_CLIENT_CAP: {
       auto& capability = *static_cast<v4l2_subdev_client_capability*>(argument);
-      capability.capabilities &= kKnownClientCaps;
+      capability.capabilities &= kKnownClientCapabilities;
       client.capabilities = capability.capabilities;
       return 0;
     }
@@ -393,6 +392,12 @@ v4l2_mbus_framefmt SubdevNode::ActiveFormat(uint32_t pad, uint32_t stream) {
   active = LoadActive(store->Load());
   const v4l2_mbus_framefmt* format = FormatAt(active, pad, stream);
   return format ? *format : v4l2_mbus_framefmt{};
+}
+
+uint64_t SubdevNode::LastClientCapabilities() {
+  std::lock_guard lock(mutex);
+  active = LoadActive(store->Load());
+  return active.clientCapabilities;
 }
 
 std::vector<v4l2_subdev_route> SubdevNode::ActiveRoutes() {

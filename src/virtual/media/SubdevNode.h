@@ -48,6 +48,8 @@ class SubdevNode : public CharDevice {
   // The ACTIVE state, for tests; an empty format for an end that has none.
   v4l2_mbus_framefmt ActiveFormat(uint32_t pad, uint32_t stream);
   std::vector<v4l2_subdev_route> ActiveRoutes();
+  // The client capabilities of the file that last changed the ACTIVE state.
+  uint64_t LastClientCapabilities();
   // The state after power-up (a new file's TRY state).
   SubdevState InitialState() const;
 

@@ -27,8 +27,16 @@ void ResetSubdevFormats(const EntityDescription& entity, SubdevState& state) {
 }
 
 std::string SubdevStateText(const SubdevState& state) {
-  std::string text;
   char line[160];
+  // The table's length comes first, so that an emptied table is kept as
+  // such and not taken for a state never kept.
+  std::snprintf(line, sizeof line, "routes %zu\n", state.routes.size());
+  std::string text = line;
+  if (state.clientCapabilities) {
+    std::snprintf(line, sizeof line, "client-caps 0x%llx\n",
+                  static_cast<unsigned long long>(state.clientCapabilities));
+    text += line;
+  }
   for (const v4l2_subdev_route& r : state.routes) {
     std::snprintf(line, sizeof line, "route %u %u %u %u %u\n", r.sink_pad, r.sink_stream,
                   r.source_pad, r.source_stream, r.flags);
@@ -63,7 +71,13 @@ std::optional<SubdevState> ReadSubdevStateText(const std::string& text,
     return pad < entity.pads.size() && (entity.pads[pad].flags & direction);
   };
   // Routes first: they decide which ends have formats.
+  size_t counted = 0;
   for (const std::string& line : lines) {
+    if (line.rfind("routes ", 0) == 0) {
+      char extra = 0;
+      if (std::sscanf(line.c_str(), "routes %zu %c", &counted, &extra) != 1) return refuse(line);
+      continue;
+    }
     if (line.rfind("route ", 0) != 0) continue;
     v4l2_subdev_route r{};
     char extra = 0;
@@ -75,13 +89,23 @@ std::optional<SubdevState> ReadSubdevStateText(const std::string& text,
       return refuse(line);
     state.routes.push_back(r);
   }
+  if (counted != state.routes.size()) {
+    reason = "the routes do not number what their count says";
+    return std::nullopt;
+  }
   ResetSubdevFormats(entity, state);
   for (const std::string& line : lines) {
     char extra = 0;
     uint32_t pad = 0;
     uint32_t stream = 0;
-    if (line.rfind("route ", 0) == 0) continue;
-    if (line.rfind("format ", 0) == 0) {
+    if (line.rfind("route", 0) == 0) continue;
+    if (line.rfind("client-caps ", 0) == 0) {
+      unsigned long long capabilities = 0;
+      if (std::sscanf(line.c_str(), "client-caps 0x%llx %c", &capabilities, &extra) != 1 ||
+          (capabilities & ~kKnownClientCapabilities) != 0)
+        return refuse(line);
+      state.clientCapabilities = capabilities;
+    } else if (line.rfind("format ", 0) == 0) {
       v4l2_mbus_framefmt f{};
       unsigned xfer = 0, ycbcr = 0, quantization = 0;
       if (std::sscanf(line.c_str(), "format %u %u 0x%x %u %u %u %u %u %u %u %c", &pad, &stream,

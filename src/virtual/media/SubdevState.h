@@ -15,10 +15,17 @@
 
 namespace ox::virt {
 
+// The client capabilities the sub-device core knows.
+constexpr uint64_t kKnownClientCapabilities =
+    V4L2_SUBDEV_CLIENT_CAP_STREAMS | V4L2_SUBDEV_CLIENT_CAP_INTERVAL_USES_WHICH;
+
 struct SubdevState {
   std::map<std::pair<uint32_t, uint32_t>, v4l2_mbus_framefmt> formats;  // by (pad, stream)
   std::map<std::pair<uint32_t, uint32_t>, v4l2_rect> crops;             // pads that crop
   std::vector<v4l2_subdev_route> routes;
+  // The client capabilities of the file that last changed this state (what
+  // a bus analyser would see; the kernel keeps them per file).
+  uint64_t clientCapabilities = 0;
 };
 
 // Gives every end its pad's power-up format (and crop): every pad's stream

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "virtual/DeviceStateStore.h"
 #include "virtual/media/MediaTestBoard.h"
+#include "virtual/media/SubdevNode.h"
 
 namespace ox::virt {
 namespace {
@@ -237,6 +238,15 @@ v4l2_subdev_route Route(uint32_t sink, uint32_t sinkStream, uint32_t source, uin
   return route;
 }
 
+// Sets `routes` as the ACTIVE table through `fd`; 0 or the errno.
+int SetActiveRoutes(MediaBoard& media, int fd, std::vector<v4l2_subdev_route> routes) {
+  v4l2_subdev_routing routing{};
+  routing.which = V4L2_SUBDEV_FORMAT_ACTIVE;
+  routing.num_routes = routing.len_routes = static_cast<uint32_t>(routes.size());
+  routing.routes = reinterpret_cast<uintptr_t>(routes.data());
+  return media.Request(fd, VIDIOC_SUBDEV_S_ROUTING, routing);
+}
+
 TEST(SubdevNodeTest, SetRoutingChecksEveryRoute) {
   const RoutingCase cases[] = {
       {"the other source", {Route(0, 0, 2, 0)}, 1, 0},
@@ -298,12 +308,7 @@ TEST(SubdevNodeTest, TheActiveStateIsKeptInTheStateFolder) {
     auto tried = Format(V4L2_SUBDEV_FORMAT_TRY, 0, MEDIA_BUS_FMT_SRGGB10_1X10, 1920, 1080);
     ASSERT_EQ(media.Request(sensor, VIDIOC_SUBDEV_S_FMT, tried), 0);
     const int bridge = media.Open(kBridge);
-    std::vector<v4l2_subdev_route> routes = {Route(0, 0, 2, 0)};
-    v4l2_subdev_routing routing{};
-    routing.which = V4L2_SUBDEV_FORMAT_ACTIVE;
-    routing.num_routes = routing.len_routes = 1;
-    routing.routes = reinterpret_cast<uintptr_t>(routes.data());
-    ASSERT_EQ(media.Request(bridge, VIDIOC_SUBDEV_S_ROUTING, routing), 0);
+    ASSERT_EQ(SetActiveRoutes(media, bridge, {Route(0, 0, 2, 0)}), 0);
   }
   {
     MediaBoard next(kMediaTestBoard, state.Path());
@@ -331,6 +336,49 @@ TEST(SubdevNodeTest, TheActiveStateIsKeptInTheStateFolder) {
   const std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(report.find("does not fit the sub-device"), std::string::npos) << report;
   EXPECT_EQ(read.format.width, 1920u);
+}
+
+// The capabilities of the client that last changed the ACTIVE state are
+// kept with it, for the next process to see who set the routes.
+TEST(SubdevNodeTest, TheLastWritersClientCapabilitiesAreKept) {
+  TempDir state;
+  {
+    MediaBoard media(kMediaTestBoard, state.Path());
+    const int bridge = media.Open(kBridge);
+    v4l2_subdev_client_capability capability{V4L2_SUBDEV_CLIENT_CAP_STREAMS};
+    ASSERT_EQ(media.Request(bridge, VIDIOC_SUBDEV_S_CLIENT_CAP, capability), 0);
+    ASSERT_EQ(SetActiveRoutes(media, bridge, {Route(0, 1, 1, 1)}), 0);
+  }
+  MediaBoard next(kMediaTestBoard, state.Path());
+  auto bridge = std::dynamic_pointer_cast<SubdevNode>(next.Board().DeviceAt(kBridge));
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(bridge->LastClientCapabilities(), uint64_t{V4L2_SUBDEV_CLIENT_CAP_STREAMS});
+  ASSERT_EQ(bridge->ActiveRoutes().size(), 1u);
+  EXPECT_EQ(bridge->ActiveRoutes()[0].sink_stream, 1u);
+
+  // A client without the capability changes the routes: the state says so.
+  ASSERT_EQ(SetActiveRoutes(next, next.Open(kBridge), {Route(0, 0, 1, 0)}), 0);
+  EXPECT_EQ(bridge->LastClientCapabilities(), 0u);
+}
+
+// A fault aimed at one request leaves the others alone.
+TEST(SubdevNodeTest, AFaultOfOneRequestLetsTheOthersThrough) {
+  MediaBoard media(std::string(kMediaTestBoard) +
+                   "faults:\n  failing-ioctls:\n    - {device: /dev/v4l-subdev1, count: 1, "
+                   "errno: ENOSPC, request: VIDIOC_SUBDEV_S_ROUTING}\n");
+  const int bridge = media.Open(kBridge);
+  v4l2_subdev_client_capability capability{V4L2_SUBDEV_CLIENT_CAP_STREAMS};
+  EXPECT_EQ(media.Request(bridge, VIDIOC_SUBDEV_S_CLIENT_CAP, capability), 0);
+  EXPECT_EQ(SetActiveRoutes(media, bridge, {}), ENOSPC);
+  EXPECT_EQ(SetActiveRoutes(media, bridge, {}), 0);
+
+  std::string error;
+  EXPECT_EQ(LoadBoardText(std::string(kMediaTestBoard) +
+                              "faults:\n  failing-ioctls:\n    - {device: /dev/v4l-subdev1, "
+                              "count: 1, errno: EIO, request: VIDIOC_QUERYCAP}\n",
+                          error, BoardOptions{}),
+            nullptr);
+  EXPECT_NE(error.find("unknown request (MEDIA_IOC_DEVICE_INFO"), std::string::npos) << error;
 }
 
 }  // namespace
