@@ -13,6 +13,8 @@ if(TARGET orvanesdk-virtual)
   install(TARGETS orvanesdk-virtual LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT virtual)
   # Board files to start one's own from (the built-in board is built in).
   install(DIRECTORY data/boards DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk COMPONENT virtual)
+  # Route files for the board templates' multi-camera graphs.
+  install(DIRECTORY data/routes DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk COMPONENT virtual)
 endif()
 install(TARGETS oxcam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY include/orvanesdk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)

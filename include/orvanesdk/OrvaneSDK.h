@@ -8,4 +8,5 @@
 #include <orvanesdk/OxMaker.h>
 #include <orvanesdk/OxMakerTypes.h>
 #include <orvanesdk/OxMedia.h>
+#include <orvanesdk/OxRoutes.h>
 #include <orvanesdk/OxTypes.h>

@@ -20,10 +20,11 @@ bool IsAlphanumeric(const std::string& text) {
 
 }  // namespace
 
-OxCameraManagerLinux::OxCameraManagerLinux(MIPIEnumeratorFactories factories) {
+OxCameraManagerLinux::OxCameraManagerLinux(MIPIEnumeratorFactories enumerators)
+    : factories(std::move(enumerators)) {
   std::string path = OxReadConfig::CheckConfigFile(OxReadConfig::GetConfigPath("OxConfig"));
   if (!path.empty()) OxReadConfig::ReadConfigFile(path, config);
-  deviceList = std::make_shared<PlatformCameraListLinux>(config, std::move(factories));
+  deviceList = std::make_shared<PlatformCameraListLinux>(config, factories);
 }
 
 std::vector<std::string> OxCameraManagerLinux::DiscoverCameraDevices() {
@@ -44,6 +45,23 @@ std::shared_ptr<OxCamera> OxCameraManagerLinux::InitialCameraDevice(int index) {
     return nullptr;
   }
   return ox::families::MakeCamera(records[index]);
+}
+
+int OxCameraManagerLinux::ResetActiveRoute() {
+  return routeConfig->ResetActiveRoutes();
+}
+
+std::shared_ptr<OxRoute> OxCameraManagerLinux::LoadRouteYamlConfig(std::string path) {
+  return routeConfig->ReadRouteConfig(std::move(path));
+}
+
+int OxCameraManagerLinux::ActivateYamlRouteConfig(std::shared_ptr<OxRoute> route) {
+  std::lock_guard lock(mutex);
+  const int result = routeConfig->ActivateConfigRoutes(std::move(route));
+  // The MIPI cameras are found once per list: a new list finds those
+  // behind the new routes.
+  if (result == 0) deviceList = std::make_shared<PlatformCameraListLinux>(config, factories);
+  return result;
 }
 
 std::string OxCameraManagerLinux::DisplayString(const cameraInfo& record) {

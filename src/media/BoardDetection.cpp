@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "log/OxLogger.h"
+#include "media/MediaNodes.h"
 #include "platform/Platform.h"
 #include "platform/UniqueFd.h"
 
@@ -50,35 +49,16 @@ std::optional<long> LeadingNumber(const std::string& component) {
   return value;
 }
 
-// The family whose name the model carries, in the order of the table.
-std::optional<MediaFamily> FamilyOfModel(const std::string& model) {
-  static const std::pair<const char*, MediaFamily> kFamilies[] = {
-      {"TI-CSI2RX", MEDIA_FAMILY_TI},
-      {"FSL Capture Media Device", MEDIA_FAMILY_NXP},
-      {"NVIDIA Tegra Video Input Device", MEDIA_FAMILY_JETSON},
-      {"ipu6", MEDIA_FAMILY_IPU6},
-      {"rp1-cfe", MEDIA_FAMILY_RPI},
-      {"unicam", MEDIA_FAMILY_RPI},
-  };
-  for (const auto& [part, family] : kFamilies) {
-    if (Contains(model, part)) return family;
-  }
-  return std::nullopt;
-}
-
 // The /dev/mediaN nodes that open for reading and writing, in byte order.
 std::vector<std::string> OpenableMediaNodes() {
-  ox::platform::Platform& system = ox::platform::Current();
-  std::vector<std::string> paths;
-  const auto entries = system.ListDirectory("/dev/");
-  if (!entries) return paths;
-  static const std::regex kMediaNode("^media[0-9]+$");
-  for (const std::string& name : *entries) {
-    if (!std::regex_match(name, kMediaNode)) continue;
-    const std::string path = "/dev/" + name;
-    const ox::platform::UniqueFd probe(system.Open(path, O_RDWR));
-    if (probe.isValid()) paths.push_back(path);
-  }
+  std::vector<std::string> paths = ox::media::MediaNodePaths();
+  paths.erase(std::remove_if(paths.begin(), paths.end(),
+                             [](const std::string& path) {
+                               const ox::platform::UniqueFd probe(
+                                   ox::platform::Current().Open(path, O_RDWR));
+                               return !probe.isValid();
+                             }),
+              paths.end());
   std::sort(paths.begin(), paths.end());
   return paths;
 }
@@ -129,15 +109,11 @@ int OxGetMediaDevice(media_info& info) {
     libCamera::MediaDevice probe(path);
     const int populated = probe.populate();
     if (populated != 0) {
-      if (populated == -EBUSY) {
-        OX_DEBUG("MediaDevice already open: {}", path);
-      } else {
-        OX_DEBUG("error to open media device at {} : {}", path, std::strerror(-populated));
-      }
+      ox::media::ReportPopulateFailure(OX_CALL_SITE, path, populated);
       probe.release();
       continue;
     }
-    if (const auto family = FamilyOfModel(probe.model)) {
+    if (const auto family = ox::media::FamilyOfModel(probe.model)) {
       info.path = path;
       info.family = *family;
       probe.release();

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "media/SubdevRequests.h"
 #include "platform/Platform.h"
 #include "platform/SubdevApi.h"
 #include "platform/UniqueFd.h"
@@ -32,12 +33,7 @@ UniqueFd OpenSubdev(const MediaEntity* entity) {
 // A stream other than 0 is only heard by a kernel told that this client
 // knows streams; without it the kernel would answer for stream 0.
 int AllowStreams(int fd, unsigned stream) {
-  if (stream == 0) return 0;
-  v4l2_subdev_client_capability capability{V4L2_SUBDEV_CLIENT_CAP_STREAMS};
-  if (ox::platform::Current().Ioctl(fd, VIDIOC_SUBDEV_S_CLIENT_CAP, &capability) != 0) {
-    return -errno;
-  }
-  return (capability.capabilities & V4L2_SUBDEV_CLIENT_CAP_STREAMS) ? 0 : -EOPNOTSUPP;
+  return stream == 0 ? 0 : ox::media::DeclareStreams(fd);
 }
 
 uint32_t BusCode(int32_t imageFormat) {
