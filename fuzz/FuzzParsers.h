@@ -47,6 +47,14 @@ void ReadIntelHex(ox::ByteSpan bytes);
 // holds the value separator, and what is kept is no larger than the text.
 void ReadConfiguration(ox::ByteSpan bytes);
 
+// A route file, read against a capture graph's names (an i.MX 95's, then a
+// Raspberry Pi's with a second receiver): a refusal leaves the route empty
+// and a fault of form has its text; what is read names only sub-devices
+// with nodes of that graph, pads and streams that are not negative, link
+// pads the kernel's 16 bits hold, no routes on a Raspberry Pi, and no more
+// entries than the reader's limit.
+void ReadRouteFile(ox::ByteSpan bytes);
+
 // A board file of the virtual board, read and built as
 // ORVANESDK_VIRTUAL_BOARD=<file> does (device state in memory): a board
 // comes with no error, a refusal with its reason.

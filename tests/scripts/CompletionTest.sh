@@ -89,6 +89,12 @@ expect "oxcam fx20 " build info extract
 refuse "oxcam fx20 " 0 /dev/video0
 expect "oxcam fx20 build --" --fpga --fx20 --output --family
 expect "oxcam fx20 extract image.img --" --fpga --fx20
+# routes: its subcommands, then a route file; reset takes none.
+expect "oxcam --virtual " routes
+expect "oxcam routes " load activate reset
+refuse "oxcam routes " 0 /dev/video0
+expect "oxcam routes load --" --help
+refuse "oxcam routes reset " load activate
 
 if ((failures)); then
   echo "$failures completion checks failed"

@@ -73,5 +73,6 @@ void AddModuleCommands(CLI::App& app);
 void RequireReadableFile(const std::string& path);
 void AddFx20Commands(CLI::App& app);
 void AddMediaCommand(CLI::App& app);
+void AddRoutesCommands(CLI::App& app);
 
 }  // namespace oxcam

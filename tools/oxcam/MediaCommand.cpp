@@ -1,7 +1,9 @@
 // media: the board's media graph, as text in the manner of media-ctl -p, as
 // JSON, as Graphviz DOT, or drawn into a PNG image.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "Cli.h"
@@ -10,6 +12,16 @@
 
 namespace oxcam {
 namespace {
+
+// Holds back what the media model writes on standard output while it
+// lives (a sub-device without routing says so there).
+class QuietStandardOutput {
+ public:
+  QuietStandardOutput() { std::cout.setstate(std::ios::failbit); }
+  ~QuietStandardOutput() { std::cout.clear(); }
+  QuietStandardOutput(const QuietStandardOutput&) = delete;
+  QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+};
 
 struct MediaOptions {
   std::string device;
@@ -55,8 +67,17 @@ MediaGraph::MediaGraph(const std::string& path) : device(path) {
     throw CommandError{code, "cannot read the media graph of " + path + ": " +
                                  std::strerror(populated == -22 ? EINVAL : -populated)};
   }
-  for (const libCamera::MediaEntity* entity : device.entities) {
+  for (libCamera::MediaEntity* entity : device.entities) {
     if (entity->type != libCamera::MediaEntity::Type::V4L2Subdevice) continue;
+    v4l2_subdev_route* table = nullptr;
+    unsigned count = 0;
+    {
+      // A sub-device without routing says so on standard output.
+      const QuietStandardOutput quiet;
+      if (device.v4l2_subdev_get_routing(entity, &table, &count) == 0)
+        routes[entity->id].assign(table, table + count);
+    }
+    std::free(table);
     for (const libCamera::MediaPad* pad : entity->pads) {
       v4l2_mbus_framefmt format{};
       if (device.getPadFormat(entity, &format, pad->index, 0, V4L2_SUBDEV_FORMAT_ACTIVE) == 0) {

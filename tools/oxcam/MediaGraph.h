@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace oxcam {
 
@@ -23,6 +24,8 @@ struct MediaGraph {
 
   libCamera::MediaDevice device;
   std::map<uint32_t, v4l2_mbus_framefmt> formats;  // by pad id
+  // The active routing table of each sub-device that routes streams.
+  std::map<uint32_t, std::vector<v4l2_subdev_route>> routes;  // by entity id
 };
 
 // "/dev/video0", or "" when the entity has no device node.

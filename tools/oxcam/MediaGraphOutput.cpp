@@ -75,6 +75,13 @@ void PrintMediaText(const MediaGraph& graph) {
     for (const MediaEntity* ancillary : entity->ancillaryEntities) {
       Print("%sancillary \"%s\"\n", indent.c_str(), ancillary->name.c_str());
     }
+    if (const auto routes = graph.routes.find(entity->id); routes != graph.routes.end()) {
+      Print("\trouting:\n");
+      for (const v4l2_subdev_route& route : routes->second) {
+        Print("\t\t%u/%u -> %u/%u [%s]\n", route.sink_pad, route.sink_stream, route.source_pad,
+              route.source_stream, route.flags & V4L2_SUBDEV_ROUTE_FL_ACTIVE ? "ACTIVE" : "");
+      }
+    }
     for (const MediaPad* pad : entity->pads) {
       std::string flags;
       for (const std::string& name : PadFlagNames(pad->flags)) {
@@ -123,6 +130,23 @@ void PrintMediaJson(const MediaGraph& graph) {
       json->String(ancillary->name.c_str());
     }
     json->EndArray();
+    json->Key("routes");
+    if (const auto routes = graph.routes.find(entity->id); routes != graph.routes.end()) {
+      json->StartArray();
+      for (const v4l2_subdev_route& route : routes->second) {
+        json->StartObject();
+        Field(*json, "sink_pad", static_cast<long>(route.sink_pad));
+        Field(*json, "sink_stream", static_cast<long>(route.sink_stream));
+        Field(*json, "source_pad", static_cast<long>(route.source_pad));
+        Field(*json, "source_stream", static_cast<long>(route.source_stream));
+        json->Key("active");
+        json->Bool(route.flags & V4L2_SUBDEV_ROUTE_FL_ACTIVE);
+        json->EndObject();
+      }
+      json->EndArray();
+    } else {
+      json->Null();
+    }
     json->Key("pads");
     json->StartArray();
     for (const MediaPad* pad : entity->pads) {

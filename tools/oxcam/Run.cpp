@@ -74,6 +74,7 @@ int Run(int argc, char** argv) {
   AddModuleCommands(app);
   AddFx20Commands(app);
   AddMediaCommand(app);
+  AddRoutesCommands(app);
 
   // The environment must be in place before the first library call.
   app.parse_complete_callback([&] {

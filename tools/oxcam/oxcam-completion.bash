@@ -77,7 +77,7 @@ _oxcam() {
   if [[ $cur == -* ]]; then
     # A command with subcommands (fx20 build) lists the options of the one named.
     local -a named=("$_oxcam_command")
-    [[ $_oxcam_command == fx20 ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
+    [[ $_oxcam_command == fx20 || $_oxcam_command == routes ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
     local options
     options=$(oxcam "${named[@]}" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -99,6 +99,13 @@ _oxcam() {
         COMPREPLY=($(compgen -W "build info extract" -- "$cur"))
       else
         _filedir
+      fi
+      ;;
+    routes)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "load activate reset" -- "$cur"))
+      elif ((${#arguments[@]} == 1)) && [[ ${arguments[0]} != reset ]]; then
+        _filedir '@(yaml|yml)'
       fi
       ;;
     i2c)
