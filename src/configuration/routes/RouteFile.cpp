@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "configuration/OxReadConfig.h"
+#include "common/SplitText.h"
 #include "log/OxLogger.h"
 
 namespace ox::routes {
@@ -66,7 +66,7 @@ int32_t Number(const std::string& text, long most, const std::string& what) {
 // "first<separator>second": both pieces, the second required.
 std::pair<std::string, std::string> Halves(const std::string& text, char separator,
                                            const std::string& what) {
-  const std::vector<std::string> pieces = OxReadConfig::split(text, separator);
+  const std::vector<std::string> pieces = ox::common::SplitText(text, separator);
   if (pieces.size() < 2)
     throw RouteFileError(what + " " + Quoted(text) + " lacks \"" + std::string(1, separator) +
                          "\" and what follows it");
