@@ -113,6 +113,23 @@ TEST_F(RouteBoard, AnUnopenableSubdeviceEndsActivation) {
       << log.Text();
 }
 
+// A sub-device that cannot be opened or refuses the empty table is passed
+// over with a warning; the others are reset all the same.
+TEST_F(RouteBoard, ResetGoesOnPastSubdevicesThatRefuse) {
+  InstallBoardFile("imx95.yaml");
+  const std::string receiver = NodeOf("csidev-4ad30000.csi");
+  const std::string crossbar = NodeOf("crossbar");
+  board->DenyOpening(receiver);
+  ASSERT_EQ(board->FailNextIoctls(crossbar, 1, EIO, VIDIOC_SUBDEV_S_ROUTING), 0);
+  EXPECT_EQ(OxResetActiveRoutes(), 0);
+  EXPECT_TRUE(log.Logged("warning", "ResetActiveRoutes", "Failed to open " + receiver + "."))
+      << log.Text();
+  EXPECT_TRUE(log.Logged("warning", "ResetActiveRoutes", crossbar + " failed to clear routes."));
+  EXPECT_EQ(RoutesOf("crossbar"), std::vector<std::string>{"0/0->3/0"});
+  EXPECT_EQ(RoutesOf("formatter-4ac10050"), std::vector<std::string>());
+  EXPECT_EQ(RoutesOf("csidev-4ad40000.csi"), std::vector<std::string>());
+}
+
 // Two receivers of a Raspberry Pi 5, each with its own graph and sensor.
 const char kTwoReceivers[] = R"yaml(
 board:
