@@ -18,9 +18,9 @@ int OxCamera::Open() {
   control = CreateControl();
   if (!streamer && IsMipi(info) && control) {
     // Registers and controls of a MIPI module are reachable without a
-    // capture pipeline; only its frames are not.
-    OX_WARN("MIPI streaming is not available in this build: {} is open for control only",
-            info.devicePath);
+    // capture pipeline; only its frames are not, which the streaming calls
+    // say.
+    OX_DEBUG("{} is open for control only: no MIPI streamer in this build", info.devicePath);
     return 0;
   }
   if (!streamer) {

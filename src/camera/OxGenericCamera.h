@@ -47,8 +47,8 @@ class OxGenericCamera : public OxCamera {
   int GetUSBHardwareIDPrivate();
   int GetUSBDeviceSpeedPrivate();
   bool IsUsb() const;
-  // Logs under `site` that the operation needs an open camera; returns
-  // `result`.
+  // Logs under `site` that the operation needs an open camera (or, on an
+  // open MIPI camera, a MIPI streamer); returns `result`.
   int NotOpen(OxCallSite site, int result) const;
   // Whether `prop` is a UVC property and the camera is on USB; logs
   // "<operation> failed: ..." otherwise (the interface message at

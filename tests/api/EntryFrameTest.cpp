@@ -160,9 +160,10 @@ TEST(EntryFrameTest, MipiCameraOpensForControlOnly) {
   auto camera = MipiCamera();
   LogCapture log;
   EXPECT_EQ(OxOpen(camera), 0);
-  EXPECT_TRUE(log.Contains("[Open]")) << log.Text();
-  EXPECT_TRUE(log.Contains("MIPI streaming is not available in this build")) << log.Text();
   EXPECT_EQ(OxStartStreaming(camera), -1);
+  EXPECT_TRUE(log.Logged("error", "StartStreaming",
+                         "MIPI streaming is not available in this build: /dev/video3"))
+      << log.Text();
   EXPECT_EQ(OxClose(camera), 0);
 }
 
