@@ -101,6 +101,13 @@ TEST_F(RouteBoard, AMissingFileIsRefusedBeforeTheBoardIsRead) {
       << log.Text();
 }
 
+TEST_F(RouteBoard, AFolderIsNoRouteFile) {
+  InstallBoardFile("imx95.yaml");
+  EXPECT_EQ(OxLoadRouteYaml(files.Path()), nullptr);
+  EXPECT_TRUE(log.Contains("[error] Read YAML file error: cannot read " + files.Path()))
+      << log.Text();
+}
+
 TEST_F(RouteBoard, DisabledEntriesAreLeftOutAndUnknownKeysIgnored) {
   InstallBoardFile("imx95.yaml");
   const auto route = OxLoadRouteYaml(files.Write("routes.yaml", R"yaml(
