@@ -44,12 +44,18 @@ std::unique_ptr<platform::Platform> MakeBoardFromEnvironment(const std::string& 
 
 // The built-in board's file, data/boards/default.yaml, built in: an i.MX 8M
 // Plus board with a generic webcam (/dev/video0, metadata /dev/video1), a
-// QBS camera (/dev/video2, 3), a QBI camera (/dev/video4, 5) and a QBM
-// camera (/dev/video6, 7).
+// QBS camera (/dev/video2, 3), a QBI camera (/dev/video4, 5), a QBM camera
+// (/dev/video6, 7), and ZEPS, ZEPM and ZEPI modules on its MIPI side
+// (/dev/video8, 9, 10).
 const std::string& DefaultBoardText();
 
 // A board file with `count` identical generic webcams behind USB hubs, for
 // measuring discovery.
 std::string GenericCamerasBoardText(int count);
+
+// A board file with `count` ZEPS modules on one media graph (a Jetson's:
+// each sensor behind its own NVCSI stream and capture node), module k on
+// I2C bus k+1 at 0x48, for benchmarks of MIPI discovery.
+std::string ZepsModulesBoardText(int count);
 
 }  // namespace ox::virt

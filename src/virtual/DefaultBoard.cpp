@@ -31,4 +31,30 @@ std::string GenericCamerasBoardText(int count) {
   return text;
 }
 
+std::string ZepsModulesBoardText(int count) {
+  std::string buses = "i2c-buses:\n";
+  std::string entities;
+  std::string links;
+  for (int i = 0; i < count; ++i) {
+    const std::string bus = std::to_string(i + 1);
+    const std::string sensor = "zeps " + bus + "-0048";
+    const std::string bridge = "nvcsi--" + std::to_string(i);
+    const std::string capture = "vi-output, " + sensor;
+    buses += "  - bus: " + bus +
+             "\n    devices:\n      - {address: 0x48, driver: zeps, module: {header: "
+             "{product-name: ZEPS-AR0234, sensor-type: 0x43}}}\n";
+    entities += "      - {name: " + sensor + ", function: camera-sensor, pads: [source]}\n" +
+                "      - {name: " + bridge + ", function: video-interface-bridge, pads: [sink, " +
+                "source]}\n" + "      - {name: \"" + capture +
+                "\", function: io-v4l, interface: video, pads: [sink]}\n";
+    links += "      - {source: \"" + sensor + ":0\", sink: \"" + bridge + ":0\", enabled: true}\n" +
+             "      - {source: \"" + bridge + ":1\", sink: \"" + capture + ":0\", enabled: true}\n";
+  }
+  return "board:\n  kernel-release: 5.15.148-tegra\n  media-family: jetson\n" + buses +
+         "media-devices:\n  - driver: tegra-camrtc-ca\n"
+         "    model: NVIDIA Tegra Video Input Device\n"
+         "    bus-info: platform:tegra-capture-vi\n    entities:\n" +
+         entities + "    links:\n" + links;
+}
+
 }  // namespace ox::virt

@@ -79,7 +79,9 @@ TEST(BoardCommandsGlobTest, StarsInAbsolutePathsExpandAsTheShells) {
   ASSERT_NE(board, nullptr) << error;
   const auto names = board->RunCommand("cat /sys/class/video4linux/v4l-subdev*/name");
   EXPECT_EQ(names.waitStatus, 0);
-  EXPECT_EQ(names.output, "zeps 3-0048\ncsis-32e40000.csi\ncrossbar\nmxc_isi.0\nmxc_isi.1\n");
+  EXPECT_EQ(names.output,
+            "zeps 3-0048\ncsis-32e40000.csi\ncrossbar\nmxc_isi.0\nmxc_isi.1\nzeps 2-0048\n"
+            "csis-32e50000.csi\nzepi-ap1302 4-003c\ncsis-32e60000.csi\nmxc_isi.2\n");
   ::testing::internal::CaptureStderr();
   const auto none = board->RunCommand("cat /sys/class/video4linux/none*/name");
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("none*/name"), std::string::npos);

@@ -128,7 +128,7 @@ TEST(MediaBoardKeysTest, SensorsHangFromTheirI2cClients) {
   ASSERT_NE(imx6s, nullptr) << error;
   EXPECT_EQ(imx6s->Stat("/dev/media0").type, platform::PathType::Missing);
   EXPECT_EQ(imx6s->ReadFile("/sys/class/video4linux/v4l-subdev0/name"), "zeps 2-0048\n");
-  EXPECT_EQ(imx6s->ReadFile("/sys/class/video4linux/video0/name"), "mx6s-csi\n");
+  EXPECT_EQ(imx6s->ReadFile("/sys/class/video4linux/video0/name"), "i.MX6S_CSI\n");
 }
 
 }  // namespace
