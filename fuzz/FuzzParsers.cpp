@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "discovery/mipi/SensorAddress.h"
 #include "formats/BootdataHeader.h"
 #include "formats/ModuleFirmwareImage.h"
 
@@ -70,6 +71,19 @@ void FindHeaderV2(ox::ByteSpan bytes) {
       break;
   }
   Require(ox::formats::HeaderV2FirmwareVersion(search.header).size() >= 8);
+}
+
+void ReadSensorNames(ox::ByteSpan bytes) {
+  const std::string text = AsText(bytes);
+  std::string why;
+  const auto named = AddressFromSubdevName(text, why);
+  Require(named ? text.find(named->clientName) != std::string::npos : !why.empty());
+  const auto line = AddressFromKernelLine(text);
+  for (const auto& found : {named, line}) {
+    if (!found) continue;
+    Require(found->address <= 0x7F && !found->clientName.empty());
+    Require(text.find(found->clientName) != std::string::npos);
+  }
 }
 
 }  // namespace fuzz

@@ -55,6 +55,11 @@ void ReadConfiguration(ox::ByteSpan bytes);
 // entries than the reader's limit.
 void ReadRouteFile(ox::ByteSpan bytes);
 
+// A sensor's sub-device name or kernel line, read for its I2C bus and
+// address both ways discovery reads them: what is found is a 7-bit address
+// and a client name that the text holds.
+void ReadSensorNames(ox::ByteSpan bytes);
+
 // A board file of the virtual board, read and built as
 // ORVANESDK_VIRTUAL_BOARD=<file> does (device state in memory): a board
 // comes with no error, a refusal with its reason.

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "discovery/InterfaceNamedProducts.h"
-#include "discovery/OxMIPIEnumeratorLibcam.h"
-#include "discovery/OxMIPIEnumeratorV4L2.h"
 #include "discovery/V4L2DeviceList.h"
+#include "discovery/VideoIndex.h"
+#include "discovery/mipi/OxMIPIEnumeratorLibcam.h"
+#include "discovery/mipi/OxMIPIEnumeratorV4L2.h"
 #include "log/OxLogger.h"
 #include "platform/Platform.h"
 
@@ -40,16 +41,6 @@ uint16_t ReadUsbId(const std::string& path) {
   const auto [stop, error] = std::from_chars(text->data(), end, value, 16);
   if (error != std::errc() || stop != end || value > 0xFFFF) return 0;
   return static_cast<uint16_t>(value);
-}
-
-// N of /dev/videoN: the first digit run of the path, 0 when there is none
-// (or when it is too long to be a node number).
-int32_t VideoIndexOf(const std::string& path) {
-  const auto begin = path.find_first_of("0123456789");
-  if (begin == std::string::npos) return 0;
-  int32_t index = 0;
-  const auto result = std::from_chars(path.data() + begin, path.data() + path.size(), index);
-  return result.ec == std::errc() ? index : 0;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "configuration/OxConfigMap.h"
-#include "discovery/OxMIPIDeviceEnumerator.h"
 #include "discovery/PlatformCameraList.h"
+#include "discovery/mipi/OxMIPIDeviceEnumerator.h"
 
 // How the list makes its MIPI enumerators; tests pass their own.
 struct MIPIEnumeratorFactories {

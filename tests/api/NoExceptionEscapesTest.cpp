@@ -316,7 +316,9 @@ TEST_P(NoExceptionEscapes, FromAnyCameraEntryPoint) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, NoExceptionEscapes, ::testing::Values(0, 3));
+// List positions 3 and 6: the webcam and the QBM camera after the three
+// MIPI cameras.
+INSTANTIATE_TEST_SUITE_P(Cameras, NoExceptionEscapes, ::testing::Values(3, 6));
 
 TEST(NoExceptionEscapesDiscovery, FindsNothingAndCreatesNothing) {
   auto board = std::make_unique<ThrowingPlatform>(ox::virt::LoadDefaultBoard());

@@ -48,8 +48,8 @@ class PlatformCameraListTest : public testing::Test {
     // wrapper adds a MIPI node of its own when asked.
     std::string error;
     auto usbOnly = ox::virt::LoadBoardText(
-        ox::virt::DefaultBoardText() + "\nremove: [/dev/video8, /dev/video9]\n", error,
-        ox::virt::BoardOptions{});
+        ox::virt::DefaultBoardText() + "\nremove: [/dev/video8, /dev/video9, /dev/video10]\n",
+        error, ox::virt::BoardOptions{});
     ASSERT_NE(usbOnly, nullptr) << error;
     auto wrapped = std::make_unique<PlatformCaptureNode>(std::move(usbOnly));
     board = wrapped.get();

@@ -15,8 +15,22 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const Names kDefaultBoard{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
-                          "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)"};
+// The MIPI cameras come first: they are kept from the list's first scan,
+// the USB cameras are scanned again each time. The ISI's capture nodes are
+// one V4L2 device, named by its first node's card.
+const Names kMipiCameras{"mxc_isi.0.capture (/dev/video8)", "mxc_isi.0.capture (/dev/video9)",
+                         "mxc_isi.0.capture (/dev/video10)"};
+const Names kUsbCameras{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
+                        "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)"};
+const int kFirstUsb = static_cast<int>(kMipiCameras.size());
+
+Names WithMipi(const Names& usb) {
+  Names names = kMipiCameras;
+  names.insert(names.end(), usb.begin(), usb.end());
+  return names;
+}
+
+const Names kDefaultBoard = WithMipi(kUsbCameras);
 
 // Installs `board` (the default board unless given) and the product
 // configuration of the source tree; returns the board for fault injection.
@@ -44,10 +58,10 @@ std::string PathOf(const std::shared_ptr<OxCamera>& camera) {
 TEST(DiscoveryTest, ListsTheCamerasOfTheDefaultBoard) {
   UseBoard();
   Names names{"left over"};
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
   EXPECT_EQ(names, kDefaultBoard);
   // A second scan gives the whole list again and nothing of the first.
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
   EXPECT_EQ(names, kDefaultBoard);
 }
 
@@ -58,14 +72,14 @@ TEST(DiscoveryTest, WithoutConfigurationEveryCameraIsGeneric) {
   ASSERT_EQ(chdir(empty.Path().c_str()), 0);
   LogCapture log;
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
-  EXPECT_EQ(names, (Names{"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
-                          "QBI camera (/dev/video4)", "QBM camera (/dev/video6)"}));
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
+  EXPECT_EQ(names, WithMipi({"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
+                             "QBI camera (/dev/video4)", "QBM camera (/dev/video6)"}));
   EXPECT_TRUE(log.Contains("[error] Config file not found at: " + empty.Path() +
                            "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, " +
                            ox::platform::InstalledDataFolder() + "/OxConfig.conf\n"))
       << log.Text();
-  auto camera = OxInitialCameraDevice(1);
+  auto camera = OxInitialCameraDevice(kFirstUsb + 1);
   EXPECT_EQ(OxIsOrvaneCamera(camera), -1);
 }
 
@@ -73,10 +87,10 @@ TEST(DiscoveryTest, ProductFamiliesComeFromTheConfiguration) {
   UseBoard();
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_TEST_DATA_DIR "/webcam-family", 1);
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
-  EXPECT_EQ(names[0], "HD Webcam-10001 (/dev/video0)");
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
+  EXPECT_EQ(names[kFirstUsb], "HD Webcam-10001 (/dev/video0)");
   OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
-  EXPECT_EQ(OxGetDeviceProductType(OxInitialCameraDevice(0), type), 0);
+  EXPECT_EQ(OxGetDeviceProductType(OxInitialCameraDevice(kFirstUsb), type), 0);
   EXPECT_EQ(type, OX_CAMERA_PRODUCT_M);
 }
 
@@ -94,7 +108,7 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
                                {"/dev/video4", "QBI camera", OX_CAMERA_PRODUCT_I, 0},
                                {"/dev/video6", "QBM camera", OX_CAMERA_PRODUCT_M, 0}};
   for (int i = 0; i < 4; ++i) {
-    auto camera = OxInitialCameraDevice(i);
+    auto camera = OxInitialCameraDevice(kFirstUsb + i);
     ASSERT_TRUE(camera) << i;
     std::string name;
     OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_MIPI;
@@ -112,12 +126,12 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
 
 TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
   UseBoard();
-  for (int index : {-1, 4}) {
+  for (int index : {-1, 7}) {
     LogCapture log;
     EXPECT_EQ(OxInitialCameraDevice(index), nullptr) << index;
     EXPECT_TRUE(log.Contains("[error] [InitialCameraDevice]["));
     EXPECT_TRUE(
-        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 4\n"))
+        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 7\n"))
         << log.Text();
   }
 }
@@ -125,13 +139,13 @@ TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
 TEST(DiscoveryTest, CameraCreationRescansTheBoard) {
   auto* board = UseBoard();
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 4);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
   // The QBS camera is unplugged after the caller saw the list.
   ASSERT_EQ(board->RemovePath("/dev/video2"), 0);
   ASSERT_EQ(board->RemovePath("/dev/video3"), 0);
-  EXPECT_EQ(PathOf(OxInitialCameraDevice(1)), "/dev/video4");
-  EXPECT_EQ(OxInitialCameraDevice(3), nullptr);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
+  EXPECT_EQ(PathOf(OxInitialCameraDevice(kFirstUsb + 1)), "/dev/video4");
+  EXPECT_EQ(OxInitialCameraDevice(kFirstUsb + 3), nullptr);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
 }
 
 TEST(DiscoveryTest, UnlistableDevFolderFindsNothing) {
@@ -149,8 +163,8 @@ TEST(DiscoveryTest, NodeThatVanishesIsLeftOut) {
   auto* board = UseBoard();
   ASSERT_EQ(board->MakeVanish("/dev/video2"), 0);
   Names names;
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
-  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[2], kDefaultBoard[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[2], kUsbCameras[3]}));
 }
 
 // A node the user may not open is left out of the list; the reason can be
@@ -160,8 +174,8 @@ TEST(DiscoveryTest, NodeThatCannotBeOpenedIsLeftOutAndSaysWhy) {
   ASSERT_EQ(board->DenyOpening("/dev/video2"), 0);
   ASSERT_EQ(board->DenyOpening("/dev/video4", EBUSY), 0);
   Names names;
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 2);
-  EXPECT_EQ(names, (Names{kDefaultBoard[0], kDefaultBoard[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 5);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[3]}));
   const std::pair<const char*, int> nodes[] = {{"/dev/video0", 0},
                                                {"/dev/video1", 0},
                                                {"/dev/video2", EACCES},
@@ -175,14 +189,14 @@ TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {
   Names names;
   OxDiscoverCameraDevices(names);
   ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, EIO), 0);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 3);
-  EXPECT_EQ(names, (Names{kDefaultBoard[1], kDefaultBoard[2], kDefaultBoard[3]}));
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 4);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[1], kUsbCameras[2], kUsbCameras[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
 }
 
 TEST(DiscoveryTest, CameraCreationWorksBeforeAnyDiscovery) {
   UseBoard();
-  EXPECT_EQ(PathOf(OxInitialCameraDevice(2)), "/dev/video4");
+  EXPECT_EQ(PathOf(OxInitialCameraDevice(kFirstUsb + 2)), "/dev/video4");
 }
 
 // A bridge whose product id names the camera in its interface string.

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "platform/Platform.h"
+#include "support/CameraAt.h"
 #include "support/LogCapture.h"
 #include "virtual/Board.h"
 
@@ -21,9 +22,10 @@ class GenericCameraTest : public testing::Test {
     ox::platform::Install(std::move(made));
   }
 
-  // The camera at list position `index` (0: the webcam, 1: QBS, 2: QBI).
-  static std::shared_ptr<OxCamera> Camera(int index = 0) {
-    auto camera = OxInitialCameraDevice(index);
+  // The camera of a capture node, from a fresh discovery (the built-in
+  // board's webcam by default).
+  static std::shared_ptr<OxCamera> Camera(const std::string& node = "/dev/video0") {
+    auto camera = CameraAt(node);
     EXPECT_TRUE(camera);
     return camera;
   }
@@ -49,8 +51,9 @@ TEST_F(GenericCameraTest, HardwareIdAndSpeedOfEachCamera) {
   const Expected expected[] = {{"vid_1e45&pid_8022", OX_USB_SPEED_HIGH},
                                {"vid_2b03&pid_0c31", OX_USB_SPEED_SUPER},
                                {"vid_2b03&pid_0c21", OX_USB_SPEED_SUPER}};
+  const char* const nodes[] = {"/dev/video0", "/dev/video2", "/dev/video4"};
   for (int i = 0; i < 3; ++i) {
-    auto camera = Camera(i);
+    auto camera = Camera(nodes[i]);
     std::string id;
     OX_USB_DEVICE_SPEED speed = OX_USB_SPEED_UNKNOWN;
     EXPECT_EQ(OxGetHardwareID(camera, id), 0);
@@ -66,7 +69,7 @@ TEST_F(GenericCameraTest, UnreadableVendorIdLeavesIdentityUnknown) {
   ASSERT_EQ(board->RemovePath(*idVendor), 0);
   ASSERT_EQ(board->AddFile(*idVendor, "1e4z\n"), 0);
 
-  auto camera = Camera(0);
+  auto camera = Camera();
   std::string id = "untouched";
   OX_USB_DEVICE_SPEED speed = OX_USB_SPEED_FULL;
   EXPECT_EQ(OxGetHardwareID(camera, id), -1);
@@ -77,7 +80,7 @@ TEST_F(GenericCameraTest, UnreadableVendorIdLeavesIdentityUnknown) {
 }
 
 TEST_F(GenericCameraTest, OpenCloseOpen) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   std::vector<OxFormat> first, second;
   ASSERT_EQ(OxOpen(camera), 0);
   ASSERT_EQ(OxGetFormatList(camera, first), 0);
@@ -104,7 +107,7 @@ TEST_F(GenericCameraTest, OpenCloseOpen) {
 }
 
 TEST_F(GenericCameraTest, CameraThatIsNotOpenRefusesStreamingAndControls) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   OxSetLogLevel(OX_LOG_LEVEL_DEBUG);
   LogCapture log;
   uint8_t buffer[16];
@@ -128,7 +131,7 @@ TEST_F(GenericCameraTest, CameraThatIsNotOpenRefusesStreamingAndControls) {
 }
 
 TEST_F(GenericCameraTest, FramesAsDescriptorsAreForMipiCamerasOnly) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   int fd = 99;
   EXPECT_EQ(OxGetImageFd(camera, &fd, 10), -3);
@@ -137,7 +140,7 @@ TEST_F(GenericCameraTest, FramesAsDescriptorsAreForMipiCamerasOnly) {
 }
 
 TEST_F(GenericCameraTest, WhiteBalanceFlagOneLeavesTheTemperature) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_WHITE_BALANCE, 4000, 0), 0);
   EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_AUTO_WHITE_BALANCE), 0);
@@ -155,7 +158,7 @@ TEST_F(GenericCameraTest, WhiteBalanceFlagOneLeavesTheTemperature) {
 }
 
 TEST_F(GenericCameraTest, ExposureFlagFollowsTheAutomaticMode) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   long value = 0;
   int flag = -1;
@@ -198,7 +201,7 @@ uvc-cameras:
 };
 
 TEST_F(FullAutoCameraTest, FullAutoExposureIsUsedWhereTheCameraOffersIt) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_EXPOSURE, 0, 1), 0);
   EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_AUTO);
@@ -209,7 +212,7 @@ TEST_F(FullAutoCameraTest, FullAutoExposureIsUsedWhereTheCameraOffersIt) {
 }
 
 TEST_F(GenericCameraTest, PropertyZeroIsBrightnessAndSeventeenIsRefused) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   ASSERT_EQ(OxSetUVCImageProcessing(camera, OX_UVC_BRIGHTNESS, -12, 0), 0);
   EXPECT_EQ(DeviceControl("/dev/video0", V4L2_CID_BRIGHTNESS), -12);
@@ -234,7 +237,7 @@ TEST_F(GenericCameraTest, PropertyZeroIsBrightnessAndSeventeenIsRefused) {
 }
 
 TEST_F(GenericCameraTest, RangeComesFromTheDevice) {
-  auto camera = Camera(0);
+  auto camera = Camera();
   ASSERT_EQ(OxOpen(camera), 0);
   long min = 0, max = 0, step = 0, def = 0;
   ASSERT_EQ(OxGetUVCImageProcessingRange(camera, OX_UVC_BRIGHTNESS, min, max, step, def), 0);

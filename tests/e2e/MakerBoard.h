@@ -23,9 +23,10 @@
 
 namespace maker_test {
 
-inline constexpr int kWebcam = 0;
-inline constexpr int kQbs = 1;
-inline constexpr int kQbm = 3;
+// List positions on the built-in board, after its three MIPI cameras.
+inline constexpr int kWebcam = 3;
+inline constexpr int kQbs = 4;
+inline constexpr int kQbm = 6;
 
 // One register write of the module controller as it crossed the I2C bus:
 // `ap1302` for the AP1302 registers the controller forwards.

@@ -23,8 +23,9 @@
 
 namespace {
 
-constexpr int kQbs = 1;
-constexpr int kQbm = 3;
+// List positions on the built-in board, after its three MIPI cameras.
+constexpr int kQbs = 4;
+constexpr int kQbm = 6;
 const char* const kFlashFile = "uvc-2b03-0c31-ABC123456-module.flash";
 
 // An upgrade image for the QBS module: a 12 KiB application reporting

@@ -63,27 +63,28 @@ expect "oxcam li" list
 expect "oxcam --virtual " list capture
 expect "oxcam --virtual li" list
 expect "oxcam --virtual default " list capture
-# Cameras come from oxcam list on the same board.
-expect "oxcam --virtual info " 0 1 3 /dev/video0 /dev/video2 /dev/video6
+# Cameras come from oxcam list on the same board (its three MIPI cameras
+# first, then the USB cameras from 3 on).
+expect "oxcam --virtual info " 0 3 4 6 /dev/video0 /dev/video2 /dev/video6 /dev/video8
 expect "oxcam --virtual default formats /dev/video" /dev/video0 /dev/video2
 refuse "oxcam --virtual list " 0
 # Properties come from the camera's own controls.
-expect "oxcam --virtual get 0 " brightness contrast exposure
-expect "oxcam --virtual set 1 isp-" isp-brightness isp-gamma
-refuse "oxcam --virtual get 0 " isp-brightness
+expect "oxcam --virtual get 3 " brightness contrast exposure
+expect "oxcam --virtual set 4 isp-" isp-brightness isp-gamma
+refuse "oxcam --virtual get 3 " isp-brightness
 # The driver's own list after the properties is not taken for properties.
-refuse "oxcam --virtual get 0 " Driver User power_line_frequency
+refuse "oxcam --virtual get 3 " Driver User power_line_frequency
 # After a property=value pair of set comes the next property; not after a value.
-expect "oxcam --virtual set 0 brightness=10 " contrast exposure
-refuse "oxcam --virtual set 0 brightness 10 " contrast
-expect "oxcam --virtual capture 1 --" --count --output
+expect "oxcam --virtual set 3 brightness=10 " contrast exposure
+refuse "oxcam --virtual set 3 brightness 10 " contrast
+expect "oxcam --virtual capture 4 --" --count --output
 expect "oxcam --virtual i2c " read write ap1302-read ap1302-write
-expect "oxcam --virtual i2c read " 1 /dev/video2
+expect "oxcam --virtual i2c read " 4 /dev/video2
 # The module commands: cameras, then their actions and intrinsics fields.
 expect "oxcam --virtual " upgrade-sensor intrinsics product-info check-product firmware
-expect "oxcam --virtual upgrade-sensor " 1 /dev/video2
-expect "oxcam --virtual intrinsics 1 " get set write
-expect "oxcam --virtual intrinsics 1 set focal" focal_length_x= focal_length_y=
+expect "oxcam --virtual upgrade-sensor " 4 /dev/video2
+expect "oxcam --virtual intrinsics 4 " get set write
+expect "oxcam --virtual intrinsics 4 set focal" focal_length_x= focal_length_y=
 # fx20 needs no camera: its subcommands, then their options and files.
 expect "oxcam fx20 " build info extract
 refuse "oxcam fx20 " 0 /dev/video0

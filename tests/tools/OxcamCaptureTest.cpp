@@ -139,11 +139,13 @@ TEST_P(OxcamCaptureFormat, IsNamedByItsV4l2CodeOrTheSdksNameInAnyCase) {
       << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OxcamCaptureFormat,
-    ::testing::Values(FormatName{"0", "YUYV", "YUYV"}, FormatName{"0", "yuyv", "YUYV"},
-                      FormatName{"0", "YUY2", "YUYV"}, FormatName{"0", "yuy2", "YUYV"},
-                      FormatName{"1", "uyvy", "UYVY"}, FormatName{"1", "Mjpg", "MJPG"}));
+INSTANTIATE_TEST_SUITE_P(Names, OxcamCaptureFormat,
+                         ::testing::Values(FormatName{"/dev/video0", "YUYV", "YUYV"},
+                                           FormatName{"/dev/video0", "yuyv", "YUYV"},
+                                           FormatName{"/dev/video0", "YUY2", "YUYV"},
+                                           FormatName{"/dev/video0", "yuy2", "YUYV"},
+                                           FormatName{"/dev/video2", "uyvy", "UYVY"},
+                                           FormatName{"/dev/video2", "Mjpg", "MJPG"}));
 
 struct RateCase {
   const char* count;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(OxcamControls, EveryIspPropertyHasAStepThatCanBeTaken) {
   // The QBM camera has eHDR, so every ISP property of the board is there.
-  const OxcamRun run = RunOxcam(OnVirtualBoard({"--json", "controls", "3"}));
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"--json", "controls", "/dev/video6"}));
   ASSERT_EQ(run.status, 0) << run.err;
   rapidjson::Document controls;
   ASSERT_FALSE(controls.Parse(run.out.c_str()).HasParseError()) << run.out;
@@ -28,14 +28,14 @@ TEST(OxcamControls, EveryIspPropertyHasAStepThatCanBeTaken) {
     }
   }
 
-  const OxcamRun text = RunOxcam(OnVirtualBoard({"controls", "3"}));
+  const OxcamRun text = RunOxcam(OnVirtualBoard({"controls", "/dev/video6"}));
   EXPECT_NE(text.out.find("isp-ehdr-atm-weight                 0.00      4.00   0.04      1.00"),
             std::string::npos)
       << text.out;
 }
 
 TEST(OxcamControls, ListsEveryDriverControlWithItsMenuAsV4l2CtlDoes) {
-  const OxcamRun run = RunOxcam(OnVirtualBoard({"controls", "0"}));
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"controls", "/dev/video0"}));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> expected{
       "\nDriver controls:\n\nUser Controls\n\n"
@@ -56,7 +56,7 @@ TEST(OxcamControls, ListsEveryDriverControlWithItsMenuAsV4l2CtlDoes) {
   }
 
   // The same list in JSON, each control with its key, flags and menu.
-  const OxcamRun json = RunOxcam(OnVirtualBoard({"--json", "controls", "0"}));
+  const OxcamRun json = RunOxcam(OnVirtualBoard({"--json", "controls", "/dev/video0"}));
   ASSERT_EQ(json.status, 0) << json.err;
   rapidjson::Document controls;
   ASSERT_FALSE(controls.Parse(json.out.c_str()).HasParseError()) << json.out;

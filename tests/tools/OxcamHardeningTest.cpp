@@ -119,29 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The device answers with the board's values.
         BadSurroundings{"StateFileIsADirectory", StateFileIsADirectory,
-                        WithState({"get", "0", "brightness"}), 0,
+                        WithState({"get", "/dev/video0", "brightness"}), 0,
                         "uvc-1e45-8022-200901010001.state cannot be read (Is a directory)"},
         BadSurroundings{"ModuleStateOutOfRange", ModuleStateOutOfRange,
-                        WithState({"get", "1", "isp-gamma"}), 0,
+                        WithState({"get", "/dev/video2", "isp-gamma"}), 0,
                         "-module.state is corrupt (unreadable module state line \"bsl 2\")"},
         // A maker's module whose state cannot be kept fails every transfer
         // instead of printing zeros or claiming a write that the next run
         // will not find.
         BadSurroundings{"ModuleStateOutOfReachForI2cRead", ModuleLockIsADirectory,
-                        WithState({"i2c", "read", "1", "0x48", "0x313E"}), 1,
+                        WithState({"i2c", "read", "/dev/video2", "0x48", "0x313E"}), 1,
                         "oxcam: I2C read from 0x48 failed"},
         BadSurroundings{"ModuleStateOutOfReachForAp1302Read", ModuleLockIsADirectory,
-                        WithState({"i2c", "ap1302-read", "1", "0x0000"}), 1,
+                        WithState({"i2c", "ap1302-read", "/dev/video2", "0x0000"}), 1,
                         "oxcam: AP1302 register 0x0000 cannot be read"},
         BadSurroundings{"ModuleStateOutOfReachForAp1302Write", ModuleLockIsADirectory,
-                        WithState({"i2c", "ap1302-write", "1", "0x71EC", "0x0C01"}), 1,
+                        WithState({"i2c", "ap1302-write", "/dev/video2", "0x71EC", "0x0C01"}), 1,
                         "oxcam: AP1302 register 0x71EC cannot be written"},
         BadSurroundings{"ModuleStateOutOfReachForIspSet", ModuleLockIsADirectory,
-                        WithState({"set", "1", "isp-gamma", "1.8"}), 1,
+                        WithState({"set", "/dev/video2", "isp-gamma", "1.8"}), 1,
                         "cannot set isp-gamma of /dev/video2"},
         // A camera that another process streams is busy, as with uvcvideo.
         BadSurroundings{"CameraStreamedByAnotherProcess", WebcamStreamedElsewhere,
-                        WithState({"capture", "0", "--count", "1"}), 1,
+                        WithState({"capture", "/dev/video0", "--count", "1"}), 1,
                         "oxcam: cannot start streaming from /dev/video0: device busy"},
         // Board files: read with a limit, bounded in what they expand to,
         // and named for what they are.

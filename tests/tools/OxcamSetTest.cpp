@@ -36,21 +36,22 @@ class OxcamSet : public ::testing::Test {
 };
 
 TEST_F(OxcamSet, PairsAreAppliedInOrder) {
-  OxcamRun run = Run({"set", "0", "brightness=10", "contrast=20", "brightness=-5", "exposure=300"});
+  OxcamRun run =
+      Run({"set", "/dev/video0", "brightness=10", "contrast=20", "brightness=-5", "exposure=300"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(Get("0", "brightness"), "brightness = -5\n");
-  EXPECT_EQ(Get("0", "contrast"), "contrast = 20\n");
-  EXPECT_EQ(Get("0", "exposure"), "exposure = 300 (auto off)\n");
+  EXPECT_EQ(Get("/dev/video0", "brightness"), "brightness = -5\n");
+  EXPECT_EQ(Get("/dev/video0", "contrast"), "contrast = 20\n");
+  EXPECT_EQ(Get("/dev/video0", "exposure"), "exposure = 300 (auto off)\n");
   // "auto" is the automatic mode in a pair and in the one-property form.
-  run = Run({"set", "0", "exposure=auto", "white-balance=auto"});
+  run = Run({"set", "/dev/video0", "exposure=auto", "white-balance=auto"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Get("0", "exposure"), "exposure = 300 (auto on)\n");
-  run = Run({"set", "0", "exposure", "100"});
+  EXPECT_EQ(Get("/dev/video0", "exposure"), "exposure = 300 (auto on)\n");
+  run = Run({"set", "/dev/video0", "exposure", "100"});
   ASSERT_EQ(run.status, 0) << run.err;
-  run = Run({"set", "0", "exposure", "auto"});
+  run = Run({"set", "/dev/video0", "exposure", "auto"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Get("0", "exposure"), "exposure = 100 (auto on)\n");
+  EXPECT_EQ(Get("/dev/video0", "exposure"), "exposure = 100 (auto on)\n");
 }
 
 struct Refusal {
@@ -119,40 +120,42 @@ TEST_F(OxcamSet, AFailingPairIsNamedAndStopsTheRest) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     const TempDir fresh;
-    std::vector<std::string> arguments{"set", "0"};
+    std::vector<std::string> arguments{"set", "/dev/video0"};
     arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
     const OxcamRun run = RunIn(fresh, arguments);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(GetIn(fresh, "0", "brightness"), std::string("brightness = ") + c.brightness + "\n");
-    EXPECT_EQ(GetIn(fresh, "0", "contrast"), std::string("contrast = ") + c.contrast + "\n");
+    EXPECT_EQ(GetIn(fresh, "/dev/video0", "brightness"),
+              std::string("brightness = ") + c.brightness + "\n");
+    EXPECT_EQ(GetIn(fresh, "/dev/video0", "contrast"),
+              std::string("contrast = ") + c.contrast + "\n");
   }
 }
 
 TEST_F(OxcamSet, IspModesAreSetAndShownByName) {
-  OxcamRun run =
-      Run({"set", "1", "isp-exposure-mode=manual", "isp-flip=BOTH", "isp-flick-mode=50hz"});
+  OxcamRun run = Run(
+      {"set", "/dev/video2", "isp-exposure-mode=manual", "isp-flip=BOTH", "isp-flick-mode=50hz"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Get("1", "isp-exposure-mode"), "isp-exposure-mode = manual\n");
-  EXPECT_EQ(Get("1", "isp-flip"), "isp-flip = both\n");
+  EXPECT_EQ(Get("/dev/video2", "isp-exposure-mode"), "isp-exposure-mode = manual\n");
+  EXPECT_EQ(Get("/dev/video2", "isp-flip"), "isp-flip = both\n");
   // The one-property form takes a name too; numbers still do.
-  ASSERT_EQ(Run({"set", "1", "isp-flick-mode", "60Hz"}).status, 0);
-  EXPECT_EQ(Get("1", "isp-flick-mode"), "isp-flick-mode = 60hz\n");
-  ASSERT_EQ(Run({"set", "1", "isp-special-effect", "3"}).status, 0);
-  EXPECT_EQ(Get("1", "isp-special-effect"), "isp-special-effect = negative\n");
+  ASSERT_EQ(Run({"set", "/dev/video2", "isp-flick-mode", "60Hz"}).status, 0);
+  EXPECT_EQ(Get("/dev/video2", "isp-flick-mode"), "isp-flick-mode = 60hz\n");
+  ASSERT_EQ(Run({"set", "/dev/video2", "isp-special-effect", "3"}).status, 0);
+  EXPECT_EQ(Get("/dev/video2", "isp-special-effect"), "isp-special-effect = negative\n");
 
-  run = Run({"set", "1", "isp-exposure-mode", "sideways"});
+  run = Run({"set", "/dev/video2", "isp-exposure-mode", "sideways"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("not a number or one of manual, auto, auto-gain: sideways"),
             std::string::npos)
       << run.err;
 
   // JSON keeps the number, and lists the names.
-  run = Run({"--json", "get", "1", "isp-flip"});
+  run = Run({"--json", "get", "/dev/video2", "isp-flip"});
   rapidjson::Document flip;
   ASSERT_FALSE(flip.Parse(run.out.c_str()).HasParseError()) << run.out;
   EXPECT_EQ(flip["value"].GetInt(), 3);
-  run = Run({"--json", "controls", "1"});
+  run = Run({"--json", "controls", "/dev/video2"});
   rapidjson::Document controls;
   ASSERT_FALSE(controls.Parse(run.out.c_str()).HasParseError()) << run.out;
   for (const auto& property : controls["isp"].GetArray()) {
@@ -167,7 +170,7 @@ TEST_F(OxcamSet, IspModesAreSetAndShownByName) {
     }
   }
 
-  run = Run({"controls", "1"});
+  run = Run({"controls", "/dev/video2"});
   EXPECT_NE(run.out.find("isp-exposure-mode                      0         2      1         1    "
                          "manual  off  0=manual 1=auto 2=auto-gain\n"),
             std::string::npos)

@@ -14,10 +14,13 @@ TEST(OxcamStreams, LibraryMessagesGoToStandardErrorAndLeaveTheDataAlone) {
   const OxcamRun run = RunOxcam(OnVirtualBoard({"--log-level", "debug", "list"}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0: HD Webcam (/dev/video0)\n"
-            "1: QBS camera-23456 (/dev/video2)\n"
-            "2: QBI camera-00117 (/dev/video4)\n"
-            "3: QBM camera-00042 (/dev/video6)\n");
+            "0: mxc_isi.0.capture (/dev/video8)\n"
+            "1: mxc_isi.0.capture (/dev/video9)\n"
+            "2: mxc_isi.0.capture (/dev/video10)\n"
+            "3: HD Webcam (/dev/video0)\n"
+            "4: QBS camera-23456 (/dev/video2)\n"
+            "5: QBI camera-00117 (/dev/video4)\n"
+            "6: QBM camera-00042 (/dev/video6)\n");
   EXPECT_NE(run.err.find("] [debug] "), std::string::npos) << run.err;
 }
 
@@ -28,7 +31,7 @@ TEST(OxcamStreams, HelpIsDataOnStandardOutput) {
   EXPECT_EQ(run.err, "");
 }
 
-// Every reading command on every camera of the board: a webcam, a QBS and a
+// Every reading command on every USB camera of the board: a webcam, a QBS and a
 // QBM camera, and a QBI camera that this build serves as a generic one.
 class OxcamQuietReading : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
@@ -42,7 +45,8 @@ TEST_P(OxcamQuietReading, AsksOnlyWhatTheCameraCanAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCamera, OxcamQuietReading,
                          ::testing::Combine(::testing::Values("info", "formats", "controls"),
-                                            ::testing::Values("0", "1", "2", "3")));
+                                            ::testing::Values("/dev/video0", "/dev/video2",
+                                                              "/dev/video4", "/dev/video6")));
 
 class OxcamGenericServed : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -56,10 +60,10 @@ TEST_P(OxcamGenericServed, AMakerFunctionOnAMakerProductServedAsGenericSaysSoOnc
 
 INSTANTIATE_TEST_SUITE_P(
     QbiCamera, OxcamGenericServed,
-    ::testing::Values(std::vector<std::string>{"i2c", "ap1302-read", "2", "0x0000"},
-                      std::vector<std::string>{"get", "2", "isp-gamma"},
-                      std::vector<std::string>{"set", "2", "isp-gamma", "2.2"},
-                      std::vector<std::string>{"imu", "2"},
-                      std::vector<std::string>{"export-config", "2", "/nonexistent/x"}));
+    ::testing::Values(std::vector<std::string>{"i2c", "ap1302-read", "/dev/video4", "0x0000"},
+                      std::vector<std::string>{"get", "/dev/video4", "isp-gamma"},
+                      std::vector<std::string>{"set", "/dev/video4", "isp-gamma", "2.2"},
+                      std::vector<std::string>{"imu", "/dev/video4"},
+                      std::vector<std::string>{"export-config", "/dev/video4", "/nonexistent/x"}));
 
 }  // namespace

@@ -18,10 +18,13 @@ TEST(Oxcam, ListsTheBoardsCamerasInDisplayForm) {
   const OxcamRun run = RunOxcam(OnVirtualBoard({"list"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0: HD Webcam (/dev/video0)\n"
-            "1: QBS camera-23456 (/dev/video2)\n"
-            "2: QBI camera-00117 (/dev/video4)\n"
-            "3: QBM camera-00042 (/dev/video6)\n");
+            "0: mxc_isi.0.capture (/dev/video8)\n"
+            "1: mxc_isi.0.capture (/dev/video9)\n"
+            "2: mxc_isi.0.capture (/dev/video10)\n"
+            "3: HD Webcam (/dev/video0)\n"
+            "4: QBS camera-23456 (/dev/video2)\n"
+            "5: QBI camera-00117 (/dev/video4)\n"
+            "6: QBM camera-00042 (/dev/video6)\n");
 }
 
 TEST(Oxcam, JsonOutputIsOneDocumentPerCommand) {
@@ -30,9 +33,9 @@ TEST(Oxcam, JsonOutputIsOneDocumentPerCommand) {
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_FALSE(list.Parse(run.out.c_str()).HasParseError()) << run.out;
   ASSERT_TRUE(list["cameras"].IsArray());
-  ASSERT_EQ(list["cameras"].Size(), 4u);
-  EXPECT_STREQ(list["cameras"][1]["name"].GetString(), "QBS camera-23456 (/dev/video2)");
-  EXPECT_EQ(list["cameras"][1]["index"].GetInt(), 1);
+  ASSERT_EQ(list["cameras"].Size(), 7u);
+  EXPECT_STREQ(list["cameras"][4]["name"].GetString(), "QBS camera-23456 (/dev/video2)");
+  EXPECT_EQ(list["cameras"][4]["index"].GetInt(), 4);
 
   rapidjson::Document info;
   run = RunOxcam(OnVirtualBoard({"--json", "info", "/dev/video2"}));
@@ -66,13 +69,13 @@ TEST(Oxcam, StateFolderCarriesASetIntoTheNextRun) {
     arguments.insert(arguments.begin(), withState.begin(), withState.end());
     return arguments;
   };
-  OxcamRun run = RunOxcam(command({"set", "0", "brightness", "10"}));
+  OxcamRun run = RunOxcam(command({"set", "/dev/video0", "brightness", "10"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunOxcam(command({"get", "0", "brightness"}));
+  run = RunOxcam(command({"get", "/dev/video0", "brightness"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "brightness = 10\n");
   // Without the folder every run starts from the board.
-  run = RunOxcam(OnVirtualBoard({"get", "0", "brightness"}));
+  run = RunOxcam(OnVirtualBoard({"get", "/dev/video0", "brightness"}));
   EXPECT_EQ(run.out, "brightness = 0\n");
 }
 
@@ -117,7 +120,7 @@ TEST(Oxcam, SetSaysWhenTheCameraKeepsAnotherValue) {
       {{"white-balance", "--auto"}, nullptr},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments{"set", "0"};
+    std::vector<std::string> arguments{"set", "/dev/video0"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const OxcamRun run = RunOxcam(OnVirtualBoard(arguments));
     EXPECT_EQ(run.status, 0) << c.arguments[1] << ": " << run.err;
@@ -175,7 +178,7 @@ TEST_P(OxcamRefusal, ExitsWithItsStatusAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, OxcamRefusal,
     ::testing::Values(
-        Refusal{{"info", "9"}, 3, "no camera with index 9 (4 found)"},
+        Refusal{{"info", "9"}, 3, "no camera with index 9 (7 found)"},
         Refusal{{"info", "/dev/video99"}, 3, "no camera at /dev/video99"},
         Refusal{{"set", "/dev/video0", "brightness", "abc"}, 1, "not a whole number: abc"},
         // A V4L2 control holds 32 bits: wider values would reach it cut.
@@ -190,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "cannot set pan of /dev/video0: Invalid argument"},
         Refusal{{"get", "/dev/video0", "nosuch"}, 1, "unknown property 'nosuch'"},
-        Refusal{{"set", "1", "isp-gamma", "99"}, 1, "cannot set isp-gamma of /dev/video2"},
+        Refusal{
+            {"set", "/dev/video2", "isp-gamma", "99"}, 1, "cannot set isp-gamma of /dev/video2"},
         Refusal{{"capture", "/dev/video0", "--format", "UYVY"}, 3, "has no such video mode"},
         Refusal{{"capture", "/dev/video0", "--format", "YUV9"},
                 1,
@@ -225,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"imu", "/dev/video0"}, 1, "is not one of the maker's cameras"},
         // The USB bridge's I2C tunnel carries register addresses of up to two
         // bytes; a register that does not fit is not cut short.
-        Refusal{{"i2c", "read", "1", "0x48", "0x4000", "--reg-length", "3"},
+        Refusal{{"i2c", "read", "/dev/video2", "0x48", "0x4000", "--reg-length", "3"},
                 1,
                 "--reg-length 3: /dev/video2 sends register addresses of 0, 1 or 2 bytes"},
-        Refusal{{"i2c", "write", "1", "0x48", "0x4000", "1", "--reg-length", "4"},
+        Refusal{{"i2c", "write", "/dev/video2", "0x48", "0x4000", "1", "--reg-length", "4"},
                 1,
                 "--reg-length 4: /dev/video2 sends register addresses of 0, 1 or 2 bytes"},
-        Refusal{{"i2c", "read", "1", "0x48", "0x4000", "--reg-length", "1"},
+        Refusal{{"i2c", "read", "/dev/video2", "0x48", "0x4000", "--reg-length", "1"},
                 1,
                 "register 0x4000 does not fit in --reg-length 1 byte"},
         Refusal{{"bogus"}, 64, "unknown command 'bogus'"},
@@ -251,7 +255,7 @@ uvc-cameras:
       faults:
         nak-transfers: 1000
 )yaml");
-  OxcamRun run = RunOxcam({"--virtual", board, "info", "0"});
+  OxcamRun run = RunOxcam({"--virtual", board, "info", "/dev/video0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Bridge firmware: 24.03.05.01\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Sensor format:   (could not be read)\n"), std::string::npos) << run.out;
@@ -259,7 +263,7 @@ uvc-cameras:
   EXPECT_NE(run.err.find("oxcam: could not read Sensor format, Boot data"), std::string::npos)
       << run.err;
 
-  run = RunOxcam({"--virtual", board, "--json", "info", "0"});
+  run = RunOxcam({"--virtual", board, "--json", "info", "/dev/video0"});
   EXPECT_EQ(run.status, 1);
   rapidjson::Document info;
   ASSERT_FALSE(info.Parse(run.out.c_str()).HasParseError()) << run.out;

@@ -1,4 +1,4 @@
-#include "discovery/OxMIPIEnumeratorLibcam.h"
+#include "discovery/mipi/OxMIPIEnumeratorLibcam.h"
 
 #include "log/OxLogger.h"
 

@@ -2,7 +2,7 @@
 // V4L2 enumeration that follows finds them. Appends no records itself.
 #pragma once
 
-#include "discovery/OxMIPIDeviceEnumerator.h"
+#include "discovery/mipi/OxMIPIDeviceEnumerator.h"
 
 class OxMIPIEnumeratorLibcam : public OxMIPIDeviceEnumerator {
  public:
