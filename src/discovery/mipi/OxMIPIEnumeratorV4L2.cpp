@@ -62,7 +62,11 @@ int OxMIPIEnumeratorV4L2::Enumerate(std::vector<cameraInfo>& list) {
         const activeDevice* route = active ? FindByVideoNode(*active, path) : nullptr;
         if (active && !route) continue;
         knownVideoNodes.insert(path);
-        if (media) videoEntities = media->getEntityByVideoNodes(knownVideoNodes);
+        // The map of all known nodes, grown by the new one alone.
+        if (media) {
+          for (const auto& [node, entity] : media->getEntityByVideoNodes({path}))
+            videoEntities[node] = entity;
+        }
         cameraInfo record = DescribeCaptureNode(device.card, path, route);
         if (ReadProductInfo(record, route != nullptr, board, kernel66) < 0) continue;
         if (record.productType == OX_CAMERA_PRODUCT_S) ProbeFamilySHeader(record);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 
 #include "discovery/mipi/ActiveSensor.h"
@@ -62,28 +61,6 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-// The name under /dev of the character device `major`:`minor`; "" when
-// there is none.
-std::string DeviceNodeWithNumbers(unsigned major, unsigned minor) {
-  ox::platform::Platform& system = ox::platform::Current();
-  const auto entries = system.ListDirectory("/dev/");
-  if (!entries) {
-    std::cerr << "Filesystem error: cannot list /dev/: " << std::strerror(errno) << "\n";
-    return "";
-  }
-  for (const std::string& name : *entries) {
-    const std::string path = "/dev/" + name;
-    const ox::platform::PathStatus status = system.Stat(path);
-    if (status.type == PathType::Missing) {
-      std::cerr << "Error getting stats for file: \"" << path << "\"\n";
-      continue;
-    }
-    if (status.type == PathType::CharDevice && status.major == major && status.minor == minor)
-      return path;
-  }
-  return "";
-}
-
 // The sensor upstream of `capture`: through the routes on TI's graphs;
 // elsewhere the one on the capture node's active path, or, when no active
 // path leads to a sensor (links not set up yet), the first one upstream.
@@ -126,7 +103,9 @@ int OxMIPIEnumeratorV4L2::GetMIPIProductInfoFromMediaDevice(cameraInfo& info) {
   if (info.mediaFamily == MEDIA_FAMILY_IPU6 && !Contains(capture->name, "CSI-2")) return -1;
   const libCamera::MediaEntity* sensor = SensorFeeding(*media, info.mediaFamily, capture);
   if (!sensor) return -1;
-  info.sensorEntity = DeviceNodeWithNumbers(sensor->major, sensor->minor);
+  // The media model found the sensor's node under /dev when it read the
+  // graph.
+  info.sensorEntity = sensor->deviceNode.empty() ? "" : "/dev/" + sensor->deviceNode;
   SetI2cFieldsFromSubdevName(OX_CALL_SITE, info, sensor->name);
   info.productType = FamilyOf(sensor->name);
   return 0;
