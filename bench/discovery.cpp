@@ -13,12 +13,12 @@
 #include <orvanesdk/OrvaneSDK.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BestTime.h"
 #include "ChildProcess.h"
 #include "discovery/mipi/OxMIPIEnumeratorV4L2.h"
 #include "platform/Platform.h"
@@ -32,19 +32,11 @@ constexpr int kCameraDiscoveriesPerBatch = 4096;
 // Each batch enumerates about this many MIPI modules in all.
 constexpr int kModuleEnumerationsPerBatch = 256;
 
-// Best wall time of one run of `run` in microseconds, over kBatches batches
-// of `perBatch` runs: a busy machine only ever makes a batch slower.
+// Microseconds of one run of `run`, the best of kBatches batches of
+// `perBatch` runs.
 template <typename Run>
 double BestMicrosPerRun(int perBatch, Run run) {
-  double best = -1;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < perBatch; ++i) run();
-    const auto end = std::chrono::steady_clock::now();
-    const double micros = std::chrono::duration<double, std::micro>(end - start).count() / perBatch;
-    if (best < 0 || micros < best) best = micros;
-  }
-  return best;
+  return BestSecondsPerRun(kBatches, perBatch, run) * 1e6;
 }
 
 // Installs the board of `text` as this process's platform; false after
@@ -60,10 +52,9 @@ bool InstallBoard(const std::string& text) {
   return true;
 }
 
-// Wall time of one discovery on a board with `cameras` cameras, in
-// microseconds: the best of several batches of discoveries, since a busy
-// machine only ever makes a batch slower. Negative when the board did not
-// come up as expected.
+// Time of one discovery on a board with `cameras` cameras, in
+// microseconds of the thread's CPU time: the best of several batches of
+// discoveries. Negative when the board did not come up as expected.
 double MeasureInThisProcess(int cameras) {
   if (!InstallBoard(ox::virt::GenericCamerasBoardText(cameras))) return -1;
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
@@ -74,8 +65,8 @@ double MeasureInThisProcess(int cameras) {
                           [&] { OxDiscoverCameraDevices(names); });
 }
 
-// Wall time of one MIPI enumeration on a board with `modules` ZEPS modules,
-// in microseconds, the best of several batches; negative when the board did
+// Time of one MIPI enumeration on a board with `modules` ZEPS modules, in
+// microseconds of CPU time, the best of several batches; negative when the board did
 // not come up or not every module was found.
 double MeasureMipiInThisProcess(int modules) {
   if (!InstallBoard(ox::virt::ZepsModulesBoardText(modules))) return -1;

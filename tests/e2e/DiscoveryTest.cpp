@@ -16,9 +16,10 @@ namespace {
 using Names = std::vector<std::string>;
 
 // The MIPI cameras come first: they are kept from the list's first scan,
-// the USB cameras are scanned again each time. The ISI's capture nodes are
-// one V4L2 device, named by its first node's card.
-const Names kMipiCameras{"mxc_isi.0.capture (/dev/video8)", "mxc_isi.0.capture (/dev/video9)",
+// the USB cameras are scanned again each time. The ZEPS and ZEPM modules
+// are named by their boot-data headers; the ZEPI module by the card of the
+// ISI's capture device.
+const Names kMipiCameras{"ZEPS-AR0234-C (/dev/video8)", "ZEPM-AR0234-C (/dev/video9)",
                          "mxc_isi.0.capture (/dev/video10)"};
 const Names kUsbCameras{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
                         "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)"};

@@ -49,6 +49,8 @@ TEST_P(TemplateDiscoveryTest, ListsTheZepsModuleWithItsSensor) {
   UseTemplate(expected.board);
   std::vector<std::string> names;
   ASSERT_GE(OxDiscoverCameraDevices(names), 1);
+  // Named by the module's boot-data header.
+  EXPECT_EQ(names[0], "ZEPS-AR0234-C (" + expected.devicePath + ")");
   auto camera = OxInitialCameraDevice(0);
   ASSERT_TRUE(camera);
   const cameraInfo& record = camera->Info();

@@ -13,14 +13,11 @@ namespace {
 TEST(OxcamStreams, LibraryMessagesGoToStandardErrorAndLeaveTheDataAlone) {
   const OxcamRun run = RunOxcam(OnVirtualBoard({"--log-level", "debug", "list"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "0: mxc_isi.0.capture (/dev/video8)\n"
-            "1: mxc_isi.0.capture (/dev/video9)\n"
-            "2: mxc_isi.0.capture (/dev/video10)\n"
-            "3: HD Webcam (/dev/video0)\n"
-            "4: QBS camera-23456 (/dev/video2)\n"
-            "5: QBI camera-00117 (/dev/video4)\n"
-            "6: QBM camera-00042 (/dev/video6)\n");
+  // The list exactly as a run without messages prints it.
+  const OxcamRun quiet = RunOxcam(OnVirtualBoard({"list"}));
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_NE(quiet.out.find("3: HD Webcam (/dev/video0)\n"), std::string::npos) << quiet.out;
+  EXPECT_EQ(run.out, quiet.out);
   EXPECT_NE(run.err.find("] [debug] "), std::string::npos) << run.err;
 }
 

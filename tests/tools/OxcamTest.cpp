@@ -18,13 +18,29 @@ TEST(Oxcam, ListsTheBoardsCamerasInDisplayForm) {
   const OxcamRun run = RunOxcam(OnVirtualBoard({"list"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0: mxc_isi.0.capture (/dev/video8)\n"
-            "1: mxc_isi.0.capture (/dev/video9)\n"
+            "0: ZEPS-AR0234-C (/dev/video8)\n"
+            "1: ZEPM-AR0234-C (/dev/video9)\n"
             "2: mxc_isi.0.capture (/dev/video10)\n"
             "3: HD Webcam (/dev/video0)\n"
             "4: QBS camera-23456 (/dev/video2)\n"
             "5: QBI camera-00117 (/dev/video4)\n"
             "6: QBM camera-00042 (/dev/video6)\n");
+}
+
+TEST(Oxcam, ListsTheZepsModuleOfEveryBoardTemplate) {
+  const std::pair<const char*, const char*> templates[] = {
+      {"imx6s", "/dev/video0"},  {"imx8mm", "/dev/video0"}, {"imx8mp", "/dev/video8"},
+      {"imx93", "/dev/video0"},  {"imx95", "/dev/video0"},  {"ipu6", "/dev/video0"},
+      {"jetson", "/dev/video0"}, {"rpi4", "/dev/video0"},   {"rpi5", "/dev/video0"},
+      {"ti", "/dev/video0"}};
+  for (const auto& [family, node] : templates) {
+    const std::string board =
+        std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/" + family + ".yaml";
+    const OxcamRun run = RunOxcam({"--virtual", board, "list"});
+    EXPECT_EQ(run.status, 0) << family << ": " << run.err;
+    EXPECT_EQ(run.out.rfind(std::string("0: ZEPS-AR0234-C (") + node + ")\n", 0), 0u)
+        << family << ": " << run.out;
+  }
 }
 
 TEST(Oxcam, JsonOutputIsOneDocumentPerCommand) {

@@ -32,7 +32,8 @@ int ProbeFamilySHeader(cameraInfo& record) {
              record.devicePath, record.deviceName);
     return -1;
   }
-  module->Open();
+  // Only the registers are read: the module's control transport is enough.
+  module->OpenControl();
   int result = -1;
   uint8_t version = 0;
   if (module->GetHeaderVersion(version) == 0 && version == kHeaderV3) {

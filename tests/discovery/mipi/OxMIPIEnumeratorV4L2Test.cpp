@@ -106,7 +106,7 @@ TEST_F(MipiEnumerationTest, CamerasSharingACrossbarKeepTheirOwnSensors) {
   };
   const Expected expected[] = {
       {"/dev/video8", 3, 0x48, OX_CAMERA_PRODUCT_S, "/dev/v4l-subdev0"},
-      {"/dev/video9", 2, 0x48, OX_CAMERA_PRODUCT_S, "/dev/v4l-subdev5"},
+      {"/dev/video9", 2, 0x48, OX_CAMERA_PRODUCT_M, "/dev/v4l-subdev5"},
       {"/dev/video10", 4, 0x3C, OX_CAMERA_PRODUCT_I, "/dev/v4l-subdev7"},
   };
   ASSERT_EQ(records.size(), std::size(expected));
