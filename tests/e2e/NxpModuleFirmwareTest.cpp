@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr int kQbm = 3;
+// The QBM camera's list position on the built-in board, after its three
+// MIPI cameras.
+constexpr int kQbm = 6;
 const char* const kFlashFile = "uvc-2b03-0821-QBM000042-module.flash";
 const char* const kQbmNode = "/dev/video6";
 
