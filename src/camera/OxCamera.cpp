@@ -34,11 +34,6 @@ int OxCamera::Open() {
   return 0;
 }
 
-int OxCamera::OpenControl() {
-  control = CreateControl();
-  return control ? 0 : -1;
-}
-
 int OxCamera::Close() {
   streamer.reset();
   control.reset();

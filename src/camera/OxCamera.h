@@ -37,10 +37,6 @@ class OxCamera {
   virtual int SetFormat(OxFormat /*format*/) { return -1; }
   virtual int StartStreaming() { return -1; }
   virtual int StopStreaming() { return -1; }
-  // Creates the control transport alone, for a short look at the device's
-  // registers and controls that needs no streamer (discovery reading a
-  // module's header); 0, or -1 when there is none. Close drops it.
-  int OpenControl();
   // Drops the streamer and the control transport; the camera can be opened
   // again. Always 0.
   int Close();

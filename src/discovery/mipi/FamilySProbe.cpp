@@ -32,8 +32,7 @@ int ProbeFamilySHeader(cameraInfo& record) {
              record.devicePath, record.deviceName);
     return -1;
   }
-  // Only the registers are read: the module's control transport is enough.
-  module->OpenControl();
+  module->Open();
   int result = -1;
   uint8_t version = 0;
   if (module->GetHeaderVersion(version) == 0 && version == kHeaderV3) {

@@ -4,7 +4,7 @@
 
 #include "common/CameraInfo.h"
 
-// Opens the control of the module of `record` briefly and, when its boot-data header is a
+// Opens the module of `record` briefly and, when its boot-data header is a
 // version-3 header, names the record after the header's product name and
 // sensor type ("ZEPM-AR0234-C"); a ZEPM product becomes family M. 0 when
 // the record was renamed; -1 when the header cannot be read or is of
