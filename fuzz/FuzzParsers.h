@@ -42,6 +42,11 @@ void ReadCombinedImage(ox::ByteSpan bytes);
 // refusal leaves no data, has a text and names its line.
 void ReadIntelHex(ox::ByteSpan bytes);
 
+// A sensor sub-device's name as its driver gives it ("zeps 7-0048"): a bus
+// and address found are within 0 to 255 and written back as a name give
+// the same; a name without them is refused whatever else it holds.
+void ParseSubdevName(ox::ByteSpan bytes);
+
 // The library's configuration file (OxConfig.conf): every section read
 // holds an entry and every entry a value, no name or value spans lines or
 // holds the value separator, and what is kept is no larger than the text.

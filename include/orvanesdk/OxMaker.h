@@ -107,10 +107,24 @@ ORVANESDK_API int OxFlashProductInfo(std::shared_ptr<OxCamera> camera, std::stri
 /// a module microcontroller or one that cannot be identified, -2 an image
 /// that cannot be used (refused before the module is touched), -4 an image
 /// for the other part, -5 the loader does not answer, -7 erase, -8 program,
-/// -9 verification failed, -12 the application could not be started. See
+/// -9 verification failed (-6 and -11 for the NXP loader not answering and
+/// the application not starting), -12 the application could not be started. See
 /// docs/module-firmware.md.
 ORVANESDK_API int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, const std::string& path,
                                     std::function<void(int)> progress);
+/// Upgrades a ZEPS module that no capture pipeline found, over I2C bus
+/// `i2cBus` alone: at the address in the name of its sensor sub-device
+/// `subdevPath` ("zeps 7-0048": bus 7, address 0x48; the bus must be
+/// `i2cBus`) or, with an empty `subdevPath`, at `slaveId` (0 to 255).
+/// `bslHookCommand` (may be empty) is run through the shell, with I2C_BUS
+/// set to the bus, when the module's driver cannot switch it into its
+/// loader. -1 for a firmware file that cannot be opened, a sub-device or
+/// address that cannot be used, or no I2C transport; otherwise the
+/// result of OxUpgradeSensorFW's upgrade.
+ORVANESDK_API int OxUpgradeSensorFWByI2C(uint8_t i2cBus, const std::string& subdevPath,
+                                         const std::string& firmwarePath,
+                                         std::function<void(int)> progress,
+                                         const std::string& bslHookCommand, int slaveId);
 /// Writes the module's register image (sensor configuration) to `path`.
 ORVANESDK_API int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path);
 

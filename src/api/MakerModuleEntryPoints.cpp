@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/MakerKinds.h"
+#include "families/zeps/HeadlessUpgrade.h"
 #include "log/OxLogger.h"
 
 using ox::api::MakerKind;
@@ -53,6 +54,16 @@ int OxUpgradeSensorFW(std::shared_ptr<OxCamera> camera, const std::string& path,
                       std::function<void(int)> progress) {
   return WithCameraOfKind<MakerKind>(__func__, camera, [&](OxOrvaneCamera& c) {
     return c.UpgradeSensorFW(path, std::move(progress));
+  });
+}
+
+int OxUpgradeSensorFWByI2C(uint8_t i2cBus, const std::string& subdevPath,
+                           const std::string& firmwarePath, std::function<void(int)> progress,
+                           const std::string& bslHookCommand, int slaveId) {
+  const OxCallSite site = OX_CALL_SITE;
+  return ox::api::Guarded(__func__, -1, [&] {
+    return ox::zeps::UpgradeSensorFWByI2C(site, i2cBus, subdevPath, firmwarePath,
+                                          std::move(progress), bslHookCommand, slaveId);
   });
 }
 

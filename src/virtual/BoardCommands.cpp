@@ -3,8 +3,10 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "virtual/VirtualPlatform.h"
@@ -96,6 +98,46 @@ CommandResult Cat(VirtualPlatform& board, const std::vector<std::string>& words)
   return Exit(code, std::move(output));
 }
 
+// The shell's "exit [N]": the status N modulo 256 (0 without N).
+CommandResult ExitBuiltin(const std::vector<std::string>& words) {
+  if (words.size() == 1) return Exit(0);
+  const std::string& text = words[1];
+  if (words.size() > 2 || text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    std::fprintf(stderr, "exit: Illegal number: %s\n", text.c_str());
+    return Exit(2);
+  }
+  return Exit(std::stoi(text) & 0xFF);
+}
+
+// libgpiod's "gpioset CHIP OFFSET=VALUE...": drives the board's GPIO lines.
+CommandResult GpioSet(VirtualPlatform& board, const std::vector<std::string>& words) {
+  if (words.size() < 3) {
+    std::fprintf(stderr, "gpioset: expected a chip and OFFSET=VALUE pairs\n");
+    return Exit(1);
+  }
+  for (size_t i = 2; i < words.size(); ++i) {
+    const std::string& pair = words[i];
+    const size_t equals = pair.find('=');
+    const std::string offset = pair.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+    if (offset.empty() || offset.size() > 4 ||
+        offset.find_first_not_of("0123456789") != std::string::npos ||
+        (value != "0" && value != "1")) {
+      std::fprintf(stderr, "gpioset: invalid offset<->value mapping: %s\n", pair.c_str());
+      return Exit(1);
+    }
+    const int error =
+        board.SetGpioLine(words[1], static_cast<unsigned>(std::stoul(offset)), value == "1");
+    if (error != 0) {
+      std::fprintf(stderr, "gpioset: error setting %s line %s: %s\n", words[1].c_str(),
+                   offset.c_str(), std::strerror(error));
+      return Exit(1);
+    }
+  }
+  return Exit(0);
+}
+
 // The names that one pattern component matches in `directory`, as the
 // shell's '*' does: any run of characters, no hidden names unless the
 // pattern starts with a dot.
@@ -168,6 +210,34 @@ std::vector<std::string> ExpandGlobs(VirtualPlatform& board,
   return expanded;
 }
 
+bool NameStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool NameChar(char c) {
+  return NameStart(c) || std::isdigit(static_cast<unsigned char>(c));
+}
+
+// The value of the variable whose "$NAME" or "${NAME}" starts at
+// command[i] (the '$'), from the process environment as the shell has it
+// (unset: empty); `i` is left on its last character. False for any other
+// use of '$', and for a value the shell would split or expand further
+// where it is not quoted.
+bool ExpandVariable(const std::string& command, size_t& i, bool quoted, std::string& word) {
+  const bool braced = i + 1 < command.size() && command[i + 1] == '{';
+  size_t start = i + (braced ? 2 : 1);
+  size_t end = start;
+  while (end < command.size() && NameChar(command[end])) ++end;
+  if (end == start || !NameStart(command[start])) return false;
+  if (braced && (end >= command.size() || command[end] != '}')) return false;
+  const char* value = std::getenv(command.substr(start, end - start).c_str());
+  const std::string text = value ? value : "";
+  if (!quoted && text.find_first_of(" \t\n*?[") != std::string::npos) return false;
+  word += text;
+  i = braced ? end : end - 1;
+  return true;
+}
+
 // The words of a simple command; an unquoted '*' in an absolute path is
 // kept as kGlobStar for expansion, anywhere else it is refused (the board
 // has no working directory).
@@ -192,7 +262,11 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& command) {
       i = end;
     } else if (c == '"') {
       for (++i; i < command.size() && command[i] != '"'; ++i) {
-        if (command[i] == '$' || command[i] == '`') return std::nullopt;
+        if (command[i] == '$') {
+          if (!ExpandVariable(command, i, true, word)) return std::nullopt;
+          continue;
+        }
+        if (command[i] == '`') return std::nullopt;
         if (command[i] == '\\' && i + 1 < command.size() && std::strchr("$`\"\\", command[i + 1]))
           ++i;
         word += command[i];
@@ -201,6 +275,8 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& command) {
     } else if (c == '\\') {
       if (++i >= command.size()) return std::nullopt;
       word += command[i];
+    } else if (c == '$') {
+      if (!ExpandVariable(command, i, false, word)) return std::nullopt;
     } else if (c == '*') {
       if (word.empty() || word.front() != '/') return std::nullopt;
       word += kGlobStar;
@@ -232,8 +308,12 @@ CommandResult RunBoardCommand(VirtualPlatform& board, const std::string& command
   if (words->empty()) return Exit(0);
   words = ExpandGlobs(board, *words);
   const std::string name = CommandName(words->front());
+  if (name == "true") return Exit(0);
+  if (name == "false") return Exit(1);
+  if (name == "exit") return ExitBuiltin(*words);
   if (name == "udevadm") return Udevadm(board, *words);
   if (name == "cat") return Cat(board, *words);
+  if (name == "gpioset") return GpioSet(board, *words);
   return Exit(127);
 }
 

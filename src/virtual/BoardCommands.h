@@ -1,8 +1,9 @@
 // The shell commands the virtual board answers. No shell is run: the
 // command line is split into words the way the shell would split a simple
-// command, and a line with anything more (pipes, redirections, variables,
-// globs other than '*' in absolute paths) counts as a command this board
-// does not have.
+// command ("$NAME" and "${NAME}" taken from the process environment), and a
+// line with anything more (pipes, redirections, other expansions, globs
+// other than '*' in absolute paths) counts as a command this board does not
+// have.
 #pragma once
 
 #include <optional>
@@ -19,7 +20,9 @@ class VirtualPlatform;
 // quotes, double quotes, backslashes); nullopt for anything else.
 std::optional<std::vector<std::string>> SplitCommand(const std::string& command);
 
-// "udevadm info -q path|name -n <node>" and "cat <path>..." (an unquoted
+// "true", "false", "exit [N]", "udevadm info -q path|name -n <node>",
+// "gpioset <chip> <offset>=<0|1>..." (the board's GPIO lines) and
+// "cat <path>..." (an unquoted
 // '*' in an absolute path expands to the sorted paths it matches, as the
 // shell's does: "cat /sys/class/video4linux/v4l-subdev*/name"); other commands
 // end with the shell's "command not found" status (127).

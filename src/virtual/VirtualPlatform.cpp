@@ -295,6 +295,22 @@ int VirtualPlatform::AddCharDevice(const std::string& path, unsigned major, unsi
   return tree.AddCharDevice(path, major, minor, std::move(device));
 }
 
+void VirtualPlatform::AddGpioLine(const std::string& chip, unsigned offset, GpioLine set) {
+  std::lock_guard lock(mutex);
+  gpioLines[{chip, offset}] = std::move(set);
+}
+
+int VirtualPlatform::SetGpioLine(const std::string& chip, unsigned offset, int value) {
+  GpioLine set;
+  {
+    std::lock_guard lock(mutex);
+    const auto line = gpioLines.find({chip, offset});
+    if (line == gpioLines.end()) return ENOENT;
+    set = line->second;
+  }
+  return set(value);
+}
+
 std::optional<std::string> VirtualPlatform::RealPath(const std::string& path) {
   std::lock_guard lock(mutex);
   const Lookup found = tree.Resolve(path, true);

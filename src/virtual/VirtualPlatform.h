@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,13 @@ class VirtualPlatform : public platform::Platform {
                     std::shared_ptr<CharDevice> device);
   // The physical path a path leads to, as realpath(3); nullopt with errno.
   std::optional<std::string> RealPath(const std::string& path);
+
+  // GPIO lines of the board wired to a device (a module's loader line):
+  // `set` drives the line and answers 0 or an errno. SetGpioLine answers
+  // ENOENT for a chip or line the board does not have.
+  using GpioLine = std::function<int(int value)>;
+  void AddGpioLine(const std::string& chip, unsigned offset, GpioLine set);
+  int SetGpioLine(const std::string& chip, unsigned offset, int value);
   // The device behind a character device node, or null.
   std::shared_ptr<CharDevice> DeviceAt(const std::string& path);
 
@@ -90,6 +98,7 @@ class VirtualPlatform : public platform::Platform {
   std::mutex mutex;  // the tree and the descriptor table
   PathTree tree;
   std::map<int, std::shared_ptr<OpenFile>> descriptors;
+  std::map<std::pair<std::string, unsigned>, GpioLine> gpioLines;
   VirtualUsbHost usb;
   std::atomic<int64_t> clockNs;
 };

@@ -61,6 +61,40 @@ TEST_F(OxcamModule, UpgradeShowsItsProgressAndTheNextRunSeesTheNewVersion) {
   EXPECT_EQ(Run({"set", "/dev/video2", "isp-exposure-mode", "2"}).status, 0);
 }
 
+TEST_F(OxcamModule, AModuleOnlyOnItsBusIsUpgradedThroughItsSubdeviceOrItsAddress) {
+  const std::vector<std::vector<std::string>> targets = {
+      {"--subdev", "/dev/v4l-subdev0"}, {"--address", "0x48", "--hook", "gpioset gpiochip0 12=1"}};
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target[1]);
+    std::vector<std::string> arguments = {"upgrade-sensor", "--i2c", "3"};
+    arguments.insert(arguments.end(), target.begin(), target.end());
+    arguments.push_back(kSample);
+    const OxcamRun upgrade = Run(arguments);
+    ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+    const auto lines = Lines(upgrade.out);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], "100%");
+    EXPECT_EQ(lines.back().rfind("Upgraded the module on /dev/i2c-3", 0), 0u) << lines.back();
+  }
+  struct Refused {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Refused refused[] = {
+      {{"upgrade-sensor", "--i2c", "3", kSample}, 64},  // neither
+      {{"upgrade-sensor", "--i2c", "3", "--address", "0x48", "/dev/video2", kSample}, 64},
+      {{"upgrade-sensor", "--i2c", "3", "--address", "0x480", kSample}, 64},
+      {{"upgrade-sensor", "--i2c", "3", "--address", "0x48", "--subdev", "/dev/v4l-subdev0",
+        kSample},
+       64},
+      {{"upgrade-sensor", "--address", "0x48", kSample}, 64},  // no bus
+      {{"upgrade-sensor", "--i2c", "4", "--subdev", "/dev/v4l-subdev0", kSample}, 1},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(Run(r.arguments).status, r.status) << r.arguments[3];
+  }
+}
+
 TEST_F(OxcamModule, UpgradeWithJsonPrintsOneObjectALine) {
   const OxcamRun upgrade = Run({"--json", "upgrade-sensor", "/dev/video2", kSample});
   ASSERT_EQ(upgrade.status, 0) << upgrade.err;

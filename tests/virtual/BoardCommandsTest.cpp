@@ -1,6 +1,8 @@
 // The shell commands the virtual board answers, without a shell.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +61,7 @@ TEST_F(BoardCommandsTest, CatPrintsFilesAndReportsTheMissingOnes) {
 }
 
 TEST_F(BoardCommandsTest, AnythingElseIsACommandNotFound) {
-  for (const char* command : {"dmesg", "cat /proc/sys/kernel/osrelease | head", "cat $HOME/x",
+  for (const char* command : {"dmesg", "cat /proc/sys/kernel/osrelease | head", "cat $(id)",
                               "udevadm info -q path -n /dev/video0; rm -rf /", "X=1 cat /etc",
                               "cat `id`", "echo 'unclosed"}) {
     const platform::CommandResult result = board->RunCommand(command);
@@ -67,6 +69,32 @@ TEST_F(BoardCommandsTest, AnythingElseIsACommandNotFound) {
     EXPECT_EQ(result.waitStatus, 127 << 8) << command;
     EXPECT_EQ(result.output, "") << command;
   }
+}
+
+TEST_F(BoardCommandsTest, ShellBuiltinsAndGpioLinesAnswerTheirStatus) {
+  const struct {
+    const char* command;
+    int status;
+  } cases[] = {
+      {"true", 0},
+      {"false", 1},
+      {"exit", 0},
+      {"exit 124", 124},
+      {"exit 300", 44},
+      {"exit x", 2},
+      // The ZEPS module's loader line.
+      {"gpioset gpiochip0 12=1", 0},
+      {"gpioset gpiochip0 12=0", 0},
+      {"gpioset gpiochip0 13=1", 1},
+      {"gpioset gpiochip1 12=1", 1},
+      {"gpioset gpiochip0 12=2", 1},
+      {"gpioset gpiochip0", 1},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    EXPECT_EQ(board->RunCommand(c.command).waitStatus, c.status << 8) << c.command;
+  }
+  ::testing::internal::GetCapturedStderr();
 }
 
 // The names of the i.MX 6 sensor's sub-device, as its product reader asks
@@ -99,10 +127,27 @@ TEST(SplitCommandTest, FollowsTheShellsQuotingRules) {
   EXPECT_EQ(SplitCommand("cat a=b"), (Words{"cat", "a=b"}));
   EXPECT_EQ(SplitCommand("cat a#b"), (Words{"cat", "a#b"}));
   EXPECT_EQ(SplitCommand(""), Words{});
-  for (const char* refused : {"cat a > b", "cat a && b", "cat *", "cat ~/x", "cat #x", "cat \"$x\"",
-                              "cat \\", "cat {a,b}", "A=1 cat"}) {
+  for (const char* refused : {"cat a > b", "cat a && b", "cat *", "cat ~/x", "cat #x", "cat \"$1\"",
+                              "cat ${x:-y}", "cat $", "cat \\", "cat {a,b}", "A=1 cat"}) {
     EXPECT_EQ(SplitCommand(refused), std::nullopt) << refused;
   }
+}
+
+// Variables come from the environment, as the shell has them: unset ones
+// are empty; an unquoted value the shell would split is refused.
+TEST(SplitCommandTest, VariablesAreTheEnvironments) {
+  using Words = std::vector<std::string>;
+  setenv("OX_BOARD_WORD", "7", 1);
+  setenv("OX_BOARD_WORDS", "a b", 1);
+  unsetenv("OX_BOARD_UNSET");
+  EXPECT_EQ(SplitCommand("exit $OX_BOARD_WORD"), (Words{"exit", "7"}));
+  EXPECT_EQ(SplitCommand("cat /x${OX_BOARD_WORD}y \"$OX_BOARD_WORDS\""),
+            (Words{"cat", "/x7y", "a b"}));
+  EXPECT_EQ(SplitCommand("cat \"$OX_BOARD_UNSET\""), (Words{"cat", ""}));
+  EXPECT_EQ(SplitCommand("cat '$OX_BOARD_WORD'"), (Words{"cat", "$OX_BOARD_WORD"}));
+  EXPECT_EQ(SplitCommand("cat $OX_BOARD_WORDS"), std::nullopt);
+  unsetenv("OX_BOARD_WORD");
+  unsetenv("OX_BOARD_WORDS");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,25 @@ class ProgressDisplay {
   int last = -1;
 };
 
+// The last line of an upgrade: the module's version now, or why not.
+void ShowUpgraded(const std::string& path, const std::string& file, const std::string* version) {
+  if (JsonOutput()) {
+    // The last of the JSON lines.
+    rapidjson::StringBuffer line;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(line);
+    writer.StartObject();
+    Field(writer, "path", path);
+    Field(writer, "file", file);
+    writer.Key("module_firmware");
+    version ? writer.String(version->c_str()) : writer.Null();
+    writer.EndObject();
+    Print("%s\n", line.GetString());
+  } else {
+    Print("Upgraded %s: module firmware %s\n", path.c_str(),
+          version ? version->c_str() : "(could not be read)");
+  }
+}
+
 void UpgradeSensor(const std::string& selector, const std::string& file) {
   RequireReadableFile(file);
   const OpenCamera camera(selector);
@@ -241,20 +262,54 @@ void UpgradeSensor(const std::string& selector, const std::string& file) {
   Require(result, camera, "upgrade the module firmware");
   std::string version;
   const bool read = OxGetZEPSFirmwareVersion(camera.handle(), version) == 0;
+  ShowUpgraded(camera.path(), file, read ? &version : nullptr);
+}
+
+// Where a module no capture pipeline found sits: its bus, and its
+// sub-device or its address.
+struct I2cTarget {
+  int bus = -1;
+  std::string subdev;
+  std::string address;
+};
+
+int ParseAddress(const std::string& text) {
+  size_t used = 0;
+  int value = -1;
+  try {
+    value = std::stoi(text, &used, 0);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || value < 0 || value > 0x7F) {
+    throw CommandError{kUsage,
+                       "--address: expected a 7-bit I2C address such as 0x48, not '" + text + "'"};
+  }
+  return value;
+}
+
+void UpgradeSensorByI2C(const I2cTarget& target, const std::string& hook, const std::string& file) {
+  RequireReadableFile(file);
+  const int address = target.subdev.empty() ? ParseAddress(target.address) : -1;
+  int result = 0;
+  {
+    ProgressDisplay display;
+    result = OxUpgradeSensorFWByI2C(
+        static_cast<uint8_t>(target.bus), target.subdev, file, [&display](int p) { display(p); },
+        hook, address);
+  }
+  const std::string where =
+      "/dev/i2c-" + std::to_string(target.bus) +
+      (target.subdev.empty() ? " address " + target.address : " (" + target.subdev + ")");
+  if (result != 0) {
+    throw CommandError{kFailure, "cannot upgrade the module firmware on " + where + " (error " +
+                                     std::to_string(result) + ")"};
+  }
   if (JsonOutput()) {
-    // The last of the JSON lines.
-    rapidjson::StringBuffer line;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(line);
-    writer.StartObject();
-    Field(writer, "path", camera.path());
-    Field(writer, "file", file);
-    writer.Key("module_firmware");
-    read ? writer.String(version.c_str()) : writer.Null();
-    writer.EndObject();
-    Print("%s\n", line.GetString());
+    // No camera to read the version through: the module firmware is null.
+    ShowUpgraded(where, file, nullptr);
   } else {
-    Print("Upgraded %s: module firmware %s\n", camera.path().c_str(),
-          read ? version.c_str() : "(could not be read)");
+    Print("Upgraded the module on %s from %s\n", where.c_str(), file.c_str());
   }
 }
 
@@ -291,10 +346,41 @@ void AddModuleCommands(CLI::App& app) {
 
   auto* upgrade =
       app.add_subcommand("upgrade-sensor", "Upgrade the module firmware from a family-S image");
-  auto upgradeCamera = AddCameraArgument(*upgrade);
-  auto upgradeFile = std::make_shared<std::string>();
-  upgrade->add_option("file", *upgradeFile, "Family-S firmware image")->required();
-  upgrade->callback([upgradeCamera, upgradeFile] { UpgradeSensor(*upgradeCamera, *upgradeFile); });
+  auto upgradeArguments = std::make_shared<std::vector<std::string>>();
+  auto target = std::make_shared<I2cTarget>();
+  auto hook = std::make_shared<std::string>();
+  upgrade
+      ->add_option("arguments", *upgradeArguments,
+                   "CAMERA FILE; with --i2c, FILE alone (a family-S firmware image)")
+      ->required();
+  auto* bus = upgrade
+                  ->add_option("--i2c", target->bus,
+                               "Upgrade a module no capture pipeline found, on this I2C bus")
+                  ->check(CLI::Range(0, 255));
+  auto* subdev = upgrade->add_option(
+      "--subdev", target->subdev, "With --i2c: the module's sensor sub-device (/dev/v4l-subdevN)");
+  auto* address = upgrade->add_option("--address", target->address,
+                                      "With --i2c: the module's I2C address (0x48)");
+  subdev->excludes(address)->needs(bus);
+  address->needs(bus);
+  upgrade
+      ->add_option("--hook", *hook,
+                   "With --i2c: a shell command that puts the module into its loader when "
+                   "its driver cannot (it finds the bus in I2C_BUS)")
+      ->needs(bus);
+  upgrade->callback([upgradeArguments, target, hook] {
+    const std::vector<std::string>& words = *upgradeArguments;
+    if (target->bus < 0) {
+      if (words.size() != 2) throw CommandError{kUsage, "upgrade-sensor: expected CAMERA FILE"};
+      UpgradeSensor(words[0], words[1]);
+      return;
+    }
+    if (words.size() != 1) throw CommandError{kUsage, "upgrade-sensor --i2c: expected FILE alone"};
+    if (target->subdev.empty() == target->address.empty()) {
+      throw CommandError{kUsage, "upgrade-sensor --i2c: give --subdev or --address"};
+    }
+    UpgradeSensorByI2C(*target, *hook, words[0]);
+  });
 }
 
 }  // namespace oxcam

@@ -38,6 +38,10 @@ int OxZEPSFirmwareUpgrade::Identify() {
 }
 
 OxZEPSTIFirmwareUpgrade& OxZEPSFirmwareUpgrade::NewTiLoader() {
+  // The new application is started at the end whichever way the module
+  // reached its loader: one switched in by a hook command, or found there,
+  // has no loader line the camera can release.
+  loaderState = kLoaderStartApplication;
   tiLoader = std::make_unique<OxZEPSTIFirmwareUpgrade>(camera, slave, image, loaderState);
   return *tiLoader;
 }

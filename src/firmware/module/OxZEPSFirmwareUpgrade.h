@@ -70,7 +70,7 @@ class OxZEPSFirmwareUpgrade {
   OxOrvaneCamera& camera;
   uint8_t slave;
   ModuleController registers;
-  int32_t loaderState = kLoaderEnteredByMode;
+  int32_t loaderState = kLoaderStartApplication;
   OX_MCU_TYPE mcuType = OX_MCU_TYPE_UNKNOWN;
   ox::firmware::ModuleImage image;
   std::unique_ptr<OxZEPSTIFirmwareUpgrade> tiLoader;

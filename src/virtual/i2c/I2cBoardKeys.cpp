@@ -62,6 +62,17 @@ I2cDeviceDescription ReadDevice(const YAML::Node& node, const std::string& where
     device.dropOffAfter = static_cast<int>(
         Integer(fields.Take("drop-off-after"), fields.Path("drop-off-after"), 0, 1000000));
   }
+  if (fields.Has("loader-gpio")) {
+    YamlFields gpio(fields.Take("loader-gpio"), fields.Path("loader-gpio"));
+    device.loaderGpioChip = Text(gpio.Take("chip", true), gpio.Path("chip"));
+    if (device.loaderGpioChip.empty() ||
+        device.loaderGpioChip.find_first_of(" /\n") != std::string::npos) {
+      throw BoardFileError(node, gpio.Path("chip"), "expected a chip name such as gpiochip0");
+    }
+    device.loaderGpioLine =
+        static_cast<unsigned>(Integer(gpio.Take("line", true), gpio.Path("line"), 0, 1023));
+    gpio.Finish();
+  }
   fields.Finish();
   return device;
 }

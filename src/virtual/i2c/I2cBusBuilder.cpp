@@ -47,6 +47,14 @@ void AddDevice(VirtualPlatform& board, I2cAdapterNode& adapter, int bus,
   adapter.HoldModule(device.address, module);
   adapter.Bind(device.address);
   if (device.dropOffAfter >= 0) adapter.DropOffAfter(device.address, device.dropOffAfter);
+  if (!device.loaderGpioChip.empty()) {
+    // The line is the microcontroller's boot pin wired with its reset:
+    // every write restarts it, into its ROM loader for 1.
+    board.AddGpioLine(device.loaderGpioChip, device.loaderGpioLine, [module](int value) {
+      if (const int error = module->SetBslMode(0)) return -error;
+      return value ? -module->SetBslMode(1) : 0;
+    });
+  }
   AddFiles(board, adapterDir + "/" + client, {{"name", device.driver + "\n"}});
   AddLinks(board, "/sys/bus/i2c/devices", {{client, adapterDir + "/" + client}});
 }

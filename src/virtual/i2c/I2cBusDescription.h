@@ -15,6 +15,10 @@ struct I2cDeviceDescription {
   std::string driver;     // the client's name, the kernel driver bound to it ("zeps")
   ModuleSettings module;  // the maker's module controller at this address
   int dropOffAfter = -1;  // transfers it answers before it leaves the bus; -1: never
+  // The GPIO line wired to the module's loader line (libgpiod's chip name
+  // and offset); no chip: none.
+  std::string loaderGpioChip;
+  unsigned loaderGpioLine = 0;
 };
 
 struct I2cBusDescription {
