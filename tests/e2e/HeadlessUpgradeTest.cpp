@@ -102,15 +102,15 @@ TEST_F(HeadlessUpgradeTest, TheModuleIsUpgradedFromItsSubdeviceOrItsAddress) {
 
 TEST_F(HeadlessUpgradeTest, WhatCannotBeUsedIsRefusedBeforeTheBusIsTouched) {
   Install("");
-  board->AddFile("/dev/v4l-subdev9", "");
+  board->AddFile("/dev/v4l-subdev90", "");
   const std::string sysfs = "/sys/class/video4linux/v4l-subdev";
   for (const auto& [node, name] :
-       std::vector<std::pair<std::string, std::string>>{{"10", "\n"},
-                                                        {"11", "sensor\n"},
-                                                        {"12", "sensor 300-10\n"},
-                                                        {"13", "sensor 99999999999-10\n"},
-                                                        {"14", "zeps 7-0048\n"},
-                                                        {"15", "zeps 3-1ff\n"}}) {
+       std::vector<std::pair<std::string, std::string>>{{"91", "\n"},
+                                                        {"92", "sensor\n"},
+                                                        {"93", "sensor 300-10\n"},
+                                                        {"94", "sensor 99999999999-10\n"},
+                                                        {"95", "zeps 7-0048\n"},
+                                                        {"96", "zeps 3-1ff\n"}}) {
     board->AddFile("/dev/v4l-subdev" + node, "");
     board->AddDirectory(sysfs + node);
     board->AddFile(sysfs + node + "/name", name);
@@ -128,17 +128,17 @@ TEST_F(HeadlessUpgradeTest, WhatCannotBeUsedIsRefusedBeforeTheBusIsTouched) {
       {3, "/dev/none", image, -1, "[ParseSubdevBusAndSlave]"},
       {3, "/dev/none", image, -1, "Invalid subdev path: /dev/none"},
       {3, "/dev/", image, -1, "Failed to parse subdev node from path: /dev/"},
-      {3, "/dev/v4l-subdev9", image, -1,
-       "Failed to open subdev sysfs name file: /sys/class/video4linux/v4l-subdev9/name"},
-      {3, "/dev/v4l-subdev10", image, -1, "Empty subdev sysfs name for /dev/v4l-subdev10"},
-      {3, "/dev/v4l-subdev11", image, -1, "Failed to parse bus/slave from subdev name: sensor"},
-      {3, "/dev/v4l-subdev12", image, -1,
+      {3, "/dev/v4l-subdev90", image, -1,
+       "Failed to open subdev sysfs name file: /sys/class/video4linux/v4l-subdev90/name"},
+      {3, "/dev/v4l-subdev91", image, -1, "Empty subdev sysfs name for /dev/v4l-subdev91"},
+      {3, "/dev/v4l-subdev92", image, -1, "Failed to parse bus/slave from subdev name: sensor"},
+      {3, "/dev/v4l-subdev93", image, -1,
        "Parsed bus/slave out of range from subdev name: sensor 300-10"},
-      {3, "/dev/v4l-subdev13", image, -1,
+      {3, "/dev/v4l-subdev94", image, -1,
        "Failed to convert parsed bus/slave from subdev name sensor 99999999999-10: stoi"},
-      {6, "/dev/v4l-subdev14", image, 0x48,
-       "i2c bus mismatch. input bus: 6, parsed from subdev /dev/v4l-subdev14: 7"},
-      {3, "/dev/v4l-subdev15", image, -1,
+      {6, "/dev/v4l-subdev95", image, 0x48,
+       "i2c bus mismatch. input bus: 6, parsed from subdev /dev/v4l-subdev95: 7"},
+      {3, "/dev/v4l-subdev96", image, -1,
        "Parsed bus/slave out of range from subdev name: zeps 3-1ff"},
       {6, "/dev/v4l-subdev0", image, -1,
        "i2c bus mismatch. input bus: 6, parsed from subdev /dev/v4l-subdev0: 3"},
