@@ -9,9 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "virtual/BashScript.h"
 #include "virtual/VirtualPlatform.h"
 
 namespace ox::virt {
+
+platform::CommandResult Exit(int code, std::string output) {
+  platform::CommandResult result;
+  result.started = true;
+  result.waitStatus = code << 8;
+  result.output = std::move(output);
+  return result;
+}
+
 namespace {
 
 using platform::CommandResult;
@@ -20,14 +30,6 @@ using platform::PathType;
 constexpr char kAlwaysSpecial[] = "|&;<>()$`?[{\n";
 // An unquoted '*' while the words are split, before expansion.
 constexpr char kGlobStar = '\x01';
-
-CommandResult Exit(int code, std::string output = {}) {
-  CommandResult result;
-  result.started = true;
-  result.waitStatus = code << 8;
-  result.output = std::move(output);
-  return result;
-}
 
 std::string CommandName(const std::string& word) {
   const size_t slash = word.rfind('/');
@@ -314,6 +316,7 @@ CommandResult RunBoardCommand(VirtualPlatform& board, const std::string& command
   if (name == "udevadm") return Udevadm(board, *words);
   if (name == "cat") return Cat(board, *words);
   if (name == "gpioset") return GpioSet(board, *words);
+  if (name == "bash") return RunBash(board, *words);
   return Exit(127);
 }
 

@@ -20,9 +20,12 @@ class VirtualPlatform;
 // quotes, double quotes, backslashes); nullopt for anything else.
 std::optional<std::vector<std::string>> SplitCommand(const std::string& command);
 
+// A command's result: it ran and ended with exit status `code`.
+platform::CommandResult Exit(int code, std::string output = {});
+
 // "true", "false", "exit [N]", "udevadm info -q path|name -n <node>",
-// "gpioset <chip> <offset>=<0|1>..." (the board's GPIO lines) and
-// "cat <path>..." (an unquoted
+// "gpioset <chip> <offset>=<0|1>..." (the board's GPIO lines), "bash -c"
+// with the libcamera probe (BashScript.h) and "cat <path>..." (an unquoted
 // '*' in an absolute path expands to the sorted paths it matches, as the
 // shell's does: "cat /sys/class/video4linux/v4l-subdev*/name"); other commands
 // end with the shell's "command not found" status (127).

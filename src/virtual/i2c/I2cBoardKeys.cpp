@@ -73,6 +73,14 @@ I2cDeviceDescription ReadDevice(const YAML::Node& node, const std::string& where
         static_cast<unsigned>(Integer(gpio.Take("line", true), gpio.Path("line"), 0, 1023));
     gpio.Finish();
   }
+  if (fields.Has("of-node")) {
+    device.ofNode = Text(fields.Take("of-node"), fields.Path("of-node"));
+    if (device.ofNode.rfind("/base/", 0) != 0 || device.ofNode.find("/.") != std::string::npos ||
+        device.ofNode.back() == '/') {
+      throw BoardFileError(node, fields.Path("of-node"),
+                           "expected a device-tree path starting with /base/");
+    }
+  }
   fields.Finish();
   return device;
 }

@@ -57,6 +57,11 @@ void AddDevice(VirtualPlatform& board, I2cAdapterNode& adapter, int bus,
   }
   AddFiles(board, adapterDir + "/" + client, {{"name", device.driver + "\n"}});
   AddLinks(board, "/sys/bus/i2c/devices", {{client, adapterDir + "/" + client}});
+  if (!device.ofNode.empty()) {
+    const std::string node = "/sys/firmware/devicetree" + device.ofNode;
+    Check(board.AddDirectory(node), node);
+    AddLinks(board, adapterDir + "/" + client, {{"of_node", node}});
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct I2cDeviceDescription {
   // and offset); no chip: none.
   std::string loaderGpioChip;
   unsigned loaderGpioLine = 0;
+  std::string ofNode;  // its device-tree node below /sys/firmware/devicetree ("/base/soc/...")
 };
 
 struct I2cBusDescription {
