@@ -11,6 +11,8 @@
 
 #include "support/RunOxcam.h"
 #include "support/TempDir.h"
+#include "virtual/Board.h"
+#include "virtual/i2c/I2cHost.h"
 
 namespace {
 
@@ -128,6 +130,31 @@ TEST_F(OxcamModule, IntrinsicsSetAndWriteAreWhatTheNextRunReads) {
   ASSERT_EQ(write.status, 0) << write.err;
   ASSERT_FALSE(read.Parse(write.out.c_str()).HasParseError()) << write.out;
   EXPECT_EQ(read["width"].GetInt(), 1920);
+}
+
+// The template of a board whose module nothing but its bus knows: the hook
+// raises the loader line, the module's NXP loader takes the image, and the
+// next process finds the new firmware running at the module's address.
+TEST_F(OxcamModule, BareModuleIsUpgradedOverItsBusAlone) {
+  const std::string board = std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/bare-i2c.yaml";
+  const std::string image =
+      std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbm-nxp-firmware-24.12.01.02.bin";
+  const OxcamRun upgrade =
+      RunOxcam({"--virtual=" + board, "--state", state.Path(), "upgrade-sensor", "--i2c", "2",
+                "--address", "0x48", "--hook", "gpioset gpiochip1 3=1", image});
+  ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+  const auto lines = Lines(upgrade.out);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2], "100%");
+  EXPECT_EQ(lines.back().rfind("Upgraded the module on /dev/i2c-2", 0), 0u) << lines.back();
+
+  std::string error;
+  auto next = ox::virt::LoadBoardFile(board, error, ox::virt::BoardOptions{state.Path()});
+  ASSERT_TRUE(next) << error;
+  ox::virt::I2cHost host(*next, "/dev/i2c-2");
+  std::vector<uint8_t> version(4);
+  ASSERT_EQ(host.Read(0x48, 0x3000, version), 2);
+  EXPECT_EQ(version, (std::vector<uint8_t>{24, 12, 1, 2}));
 }
 
 TEST_F(OxcamModule, RefusedArgumentsAndFiles) {

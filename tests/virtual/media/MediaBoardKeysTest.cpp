@@ -90,8 +90,9 @@ TEST(MediaBoardKeysTest, EveryShippedBoardLoadsWithItsMediaGraph) {
     ASSERT_NE(board, nullptr) << error;
     ++boards;
     // The i.MX6S has no media controller; its sensor is a sub-device only.
+    // The bare board has no camera pipeline at all, only its module's bus.
     const auto medias = board->ListDirectory("/sys/bus/media/devices");
-    if (name == "imx6s") {
+    if (name == "imx6s" || name == "bare-i2c") {
       EXPECT_FALSE(medias && !medias->empty()) << path;
       continue;
     }
