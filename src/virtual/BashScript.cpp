@@ -7,6 +7,7 @@
 
 #include "virtual/BoardCommands.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/media/LibcameraLinks.h"
 
 namespace ox::virt {
 namespace {
@@ -38,15 +39,16 @@ std::optional<std::vector<std::string>> ProbeWords(std::string script) {
   return SplitCommand(script);
 }
 
-// Whether an I2C client's of_node leads to the device-tree node `name`.
-bool KnownCamera(VirtualPlatform& board, const std::string& name) {
+// The I2C client whose of_node leads to the device-tree node `name`, or
+// nullopt.
+std::optional<std::string> CameraClient(VirtualPlatform& board, const std::string& name) {
   for (const std::string& client :
        board.ListDirectory("/sys/bus/i2c/devices").value_or(std::vector<std::string>{})) {
     const std::optional<std::string> node =
         board.RealPath("/sys/bus/i2c/devices/" + client + "/of_node");
-    if (node && *node == kDeviceTreeRoot + name) return true;
+    if (node && *node == kDeviceTreeRoot + name) return client;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::optional<std::chrono::nanoseconds> Duration(const std::string& text) {
@@ -69,7 +71,9 @@ platform::CommandResult RunBash(VirtualPlatform& board, const std::vector<std::s
   const std::optional<std::chrono::nanoseconds> limit = Duration((*probe)[1]);
   const std::string& property = (*probe)[4];
   if (!limit || property.rfind(kCameraName, 0) != 0) return Unsupported(words[2]);
-  if (!KnownCamera(board, property.substr(sizeof kCameraName - 1))) return Exit(1);
+  const std::optional<std::string> client =
+      CameraClient(board, property.substr(sizeof kCameraName - 1));
+  if (!client || !EnableSensorLinks(board, *client)) return Exit(1);
   board.SleepFor(*limit);
   return Exit(kTimedOut);
 }

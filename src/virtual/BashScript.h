@@ -4,8 +4,10 @@
 // answered as bash and the real tools would: both output streams discarded,
 // the status that of "timeout". A camera libcamera knows (NAME is the
 // device-tree node, from "/base/", that an I2C client's of_node leads to)
-// streams until the time-out, which ends it with 124 after T on the board's
-// clock; an unknown camera makes gst-launch-1.0 fail at once with status 1.
+// gets its sensor's links enabled as libcamera's pipeline handler would
+// (media/LibcameraLinks.h) and streams until the time-out, which ends it with
+// 124 after T on the board's clock; an unknown camera, or one whose links
+// cannot be enabled, makes gst-launch-1.0 fail at once with status 1.
 // Any other script is a command this board does not have (127).
 #pragma once
 

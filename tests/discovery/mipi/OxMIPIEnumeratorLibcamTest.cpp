@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "discovery/mipi/OxMIPIEnumeratorV4L2.h"
 #include "platform/ShellQuote.h"
 #include "support/ForwardingPlatform.h"
 #include "support/LogCapture.h"
@@ -153,6 +154,25 @@ TEST_F(LibcamEnumerationTest, LinkResolutionFollowsTheBoardsLinks) {
   EXPECT_EQ(target, "kept");
   ASSERT_EQ(enumerator.GetDevicesymLink("/sys/bus/i2c/devices/4-0048", target), 0);
   EXPECT_EQ(target, "/sys/devices/platform/1f00088000.i2c/i2c-4/4-0048");
+}
+
+// The template with csi2's first source not yet linked to its capture node:
+// the board as it boots, before libcamera has opened the camera.
+TEST_F(LibcamEnumerationTest, V4l2EnumerationFindsTheCameraThroughTheLinksTheProbeEnabled) {
+  Install(ReplacedAll(Rpi5Text(),
+                      "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\", enabled: true}",
+                      "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\"}"));
+  std::vector<cameraInfo> before;
+  EXPECT_EQ(OxMIPIEnumeratorV4L2(OxConfigMap{}).Enumerate(before), 0);
+  EXPECT_TRUE(before.empty());
+
+  EXPECT_EQ(Enumerate(), -1);  // the camera streamed until the time-out
+  std::vector<cameraInfo> after;
+  EXPECT_EQ(OxMIPIEnumeratorV4L2(OxConfigMap{}).Enumerate(after), 0);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].devicePath, "/dev/video0");
+  EXPECT_EQ(after[0].sensorEntity, "/dev/v4l-subdev0");
+  EXPECT_EQ(after[0].i2cBus, 4);
 }
 
 }  // namespace
