@@ -11,8 +11,9 @@
 
 namespace ox::virt {
 
-// gst_element_factory_make, with the board's source for "v4l2src", streaming
-// the nodes of `board`. Returns a floating reference or nullptr.
+// gst_element_factory_make, with the board's source for "v4l2src" and, on
+// Raspberry Pi boards, for "libcamerasrc", streaming the nodes of `board`.
+// Returns a floating reference or nullptr.
 GstElement* MakeBoardElement(const std::string& factory, const std::string& name,
                              platform::Platform& board);
 

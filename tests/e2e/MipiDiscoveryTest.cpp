@@ -3,6 +3,10 @@
 #include <orvanesdk/OrvaneSDK.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include "camera/OxCamera.h"
 #include "platform/Platform.h"
 #include "virtual/Board.h"
@@ -70,6 +74,42 @@ TEST_P(TemplateDiscoveryTest, ListsTheZepsModuleWithItsSensor) {
 INSTANTIATE_TEST_SUITE_P(Boards, TemplateDiscoveryTest, testing::ValuesIn(kTemplates),
                          [](const testing::TestParamInfo<Template>& info) {
                            return info.param.board;
+                         });
+
+// The Raspberry Pi 5 as it boots, before libcamera opened the camera: the
+// receiver's first source is not linked to its capture node yet. Discovery
+// lets libcamera (the board's stand-in source and probe) set the links up,
+// then finds the camera through them; with the link set-up turned off by
+// the environment nothing leads to the sensor.
+class LibcameraLinkSetUpTest : public testing::TestWithParam<bool> {};
+
+TEST_P(LibcameraLinkSetUpTest, FindsTheCameraThroughTheLinksLibcameraEnabled) {
+  const bool linkSetUp = GetParam();
+  if (!linkSetUp) setenv("ORVANESDK_ENABLE_LIBCAMERASRC_AUTO_LINK", "0", 1);
+  setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/rpi5.yaml");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string board = text.str();
+  const std::string enabled = "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\", enabled: true}";
+  const size_t at = board.find(enabled);
+  ASSERT_NE(at, std::string::npos);
+  board.replace(at, enabled.size(), "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\"}");
+  std::string error;
+  auto made = ox::virt::LoadBoardText(board, error, ox::virt::BoardOptions{});
+  ASSERT_TRUE(made) << error;
+  ox::platform::Install(std::move(made));
+
+  std::vector<std::string> names;
+  OxDiscoverCameraDevices(names);
+  const bool found =
+      std::find(names.begin(), names.end(), "ZEPS-AR0234-C (/dev/video0)") != names.end();
+  EXPECT_EQ(found, linkSetUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rpi5, LibcameraLinkSetUpTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "LinkSetUp" : "LinkSetUpTurnedOff";
                          });
 
 }  // namespace

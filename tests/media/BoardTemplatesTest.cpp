@@ -40,6 +40,23 @@ TEST_P(BoardTemplateTest, IsRecognisedAsItsBoard) {
   EXPECT_EQ(found, GetParam().family == MEDIA_FAMILY_NONE ? -1 : 0);
 }
 
+// A device tree's compatible strings are "vendor,model", one after another
+// with a NUL after each.
+TEST_P(BoardTemplateTest, CompatibleStringsNameVendorAndModel) {
+  const auto compatible =
+      ox::platform::Current().ReadFile("/sys/firmware/devicetree/base/compatible");
+  if (!compatible) GTEST_SKIP() << "no device tree on this board";
+  ASSERT_FALSE(compatible->empty());
+  EXPECT_EQ(compatible->back(), '\0');
+  for (size_t at = 0; at < compatible->size();) {
+    const size_t end = compatible->find('\0', at);
+    const std::string entry = compatible->substr(at, end - at);
+    const size_t comma = entry.find(',');
+    EXPECT_TRUE(comma != std::string::npos && comma > 0 && comma + 1 < entry.size()) << entry;
+    at = end + 1;
+  }
+}
+
 // The walk the enumerator uses on the family (the route walk on TI, the
 // link walk elsewhere) finds a camera sensor above some capture node.
 TEST_P(BoardTemplateTest, SomeCaptureNodeLeadsUpToTheSensor) {

@@ -133,7 +133,7 @@ TEST_F(RouteBoard, ResetGoesOnPastSubdevicesThatRefuse) {
 // Two receivers of a Raspberry Pi 5, each with its own graph and sensor.
 const char kTwoReceivers[] = R"yaml(
 board:
-  compatible: [raspberrypi,5-model-b, brcm,bcm2712]
+  compatible: ["raspberrypi,5-model-b", "brcm,bcm2712"]
   media-family: rpi
 media-devices:
   - driver: rp1-cfe
