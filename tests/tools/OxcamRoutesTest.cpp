@@ -1,6 +1,6 @@
 // oxcam routes on the virtual i.MX 95 board, each run a process of its own
 // sharing one state folder: what one run sets, the next one's oxcam media
-// shows.
+// shows, and the camera behind a new route is in the next one's list.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -59,8 +59,16 @@ TEST_F(OxcamRoutes, LoadShowsWhatTheFileSetsWithoutSettingIt) {
 }
 
 TEST_F(OxcamRoutes, ActivateThenResetAsTheNextRunsSeeIt) {
-  OxcamRun run = Run({"routes", "activate", kImx95Routes});
+  // The second module has no path to a capture node until its route is on.
+  OxcamRun run = Run({"list"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "0: ZEPS-AR0234-C (/dev/video0)\n");
+
+  run = Run({"routes", "activate", kImx95Routes});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "0: ZEPS-AR0234-C (/dev/video0)\n1: ZEPS-AR0234-C (/dev/video1)\n");
 
   run = Run({"media"});
   ASSERT_EQ(run.status, 0) << run.err;
