@@ -1,4 +1,5 @@
-// Captures frames from the first camera and saves them as raw files.
+// Captures frames from the first camera that offers a video mode and saves
+// them as raw files.
 //
 //   capture [COUNT]
 //
@@ -20,14 +21,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no camera found\n");
     return 1;
   }
-  std::shared_ptr<OxCamera> camera = OxInitialCameraDevice(0);
-  if (!camera || OxOpen(camera) != 0) return 1;
-
-  // Take the first video mode the camera offers.
+  // Take the first video mode of the first camera that offers one.
+  std::shared_ptr<OxCamera> camera;
   std::vector<OxFormat> formats;
-  if (OxGetFormatList(camera, formats) != 0 || formats.empty()) return 1;
+  size_t index = 0;
+  for (; index < cameras.size(); ++index) {
+    camera = OxInitialCameraDevice(static_cast<int>(index));
+    if (!camera || OxOpen(camera) != 0) continue;
+    if (OxGetFormatList(camera, formats) == 0 && !formats.empty()) break;
+    OxClose(camera);
+  }
+  if (index == cameras.size()) {
+    std::fprintf(stderr, "no camera offers a video mode\n");
+    return 1;
+  }
   const OxFormat mode = formats.front();
-  std::printf("%s: %ux%u at %u fps\n", cameras.front().c_str(), mode.width, mode.height,
+  std::printf("%s: %ux%u at %u fps\n", cameras[index].c_str(), mode.width, mode.height,
               mode.framerate);
 
   if (OxSetFormat(camera, mode) != 0 || OxStartStreaming(camera) != 0) return 1;

@@ -1,4 +1,5 @@
-// Lists the standard controls of the first camera, then sets its brightness.
+// Lists the standard controls of the first camera that has them (a USB
+// video-class camera), then sets its brightness.
 //
 //   controls [BRIGHTNESS]
 //
@@ -11,11 +12,28 @@
 #include <string>
 #include <vector>
 
+// The first camera, opened, whose brightness has a range; null if none.
+std::shared_ptr<OxCamera> OpenCameraWithControls(size_t count) {
+  for (size_t index = 0; index < count; ++index) {
+    std::shared_ptr<OxCamera> camera = OxInitialCameraDevice(static_cast<int>(index));
+    if (!camera || OxOpen(camera) != 0) continue;
+    long min, max, step, def;
+    if (OxGetUVCImageProcessingRange(camera, OX_UVC_BRIGHTNESS, min, max, step, def) == 0) {
+      return camera;
+    }
+    OxClose(camera);
+  }
+  return nullptr;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> cameras;
   if (OxDiscoverCameraDevices(cameras) == 0) return 1;
-  std::shared_ptr<OxCamera> camera = OxInitialCameraDevice(0);
-  if (!camera || OxOpen(camera) != 0) return 1;
+  std::shared_ptr<OxCamera> camera = OpenCameraWithControls(cameras.size());
+  if (!camera) {
+    std::fprintf(stderr, "no camera with standard controls found\n");
+    return 1;
+  }
 
   const char* names[] = {"brightness", "contrast",  "hue",       "saturation", "sharpness", "gamma",
                          "color",      "white bal", "backlight", "gain",       "pan",       "tilt",
