@@ -49,8 +49,8 @@ void Firmware(const std::string& selector) {
     items.push_back(std::move(item));
   };
   std::string module;
-  add(TextItem("Module firmware", "module_firmware", module),
-      OxGetZEPSFirmwareVersion(handle, module) == 0);
+  const bool moduleRead = OxGetZEPSFirmwareVersion(handle, module) == 0;
+  add(TextItem("Module firmware", "module_firmware", module), moduleRead);
   OX_MCU_TYPE mcu = OX_MCU_TYPE_UNKNOWN;
   const bool mcuRead = OxGetMCUType(handle, mcu) == 0;
   add(TextItem("Microcontroller", "mcu", McuName(mcu)), mcuRead);
