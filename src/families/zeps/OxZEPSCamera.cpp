@@ -266,14 +266,16 @@ int OxZEPSCamera::AP1302I2CWrite(uint16_t reg, uint16_t value) {
 // --- on-sensor profile ---------------------------------------------------------------------
 
 int OxZEPSCamera::GetOSPProfileConfig(std::string& /*json*/) {
-  OX_ERROR("The on-sensor profile is not supported in this build");
-  return -1;
+  return OnSensorProfileNotBuilt(OX_CALL_SITE);
 }
 int OxZEPSCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& /*flag*/) {
-  OX_ERROR("The on-sensor profile is not supported in this build");
-  return -1;
+  return OnSensorProfileNotBuilt(OX_CALL_SITE);
 }
 int OxZEPSCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG /*flag*/) {
-  OX_ERROR("The on-sensor profile is not supported in this build");
+  return OnSensorProfileNotBuilt(OX_CALL_SITE);
+}
+
+int OxZEPSCamera::OnSensorProfileNotBuilt(OxCallSite site) {
+  OX_LOG_AT(site, ::spdlog::level::err, "The on-sensor profile is not supported in this build");
   return -1;
 }

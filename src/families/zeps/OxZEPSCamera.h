@@ -82,6 +82,9 @@ class OxZEPSCamera : public ModuleControllerCamera<OxOrvaneMIPICamera> {
  private:
   // Reads a control's value and keeps its low byte.
   int GetByte(uint32_t id, uint8_t& byte);
+  // Says, under the caller's `site`, that the on-sensor profile is not part
+  // of this build; -1.
+  int OnSensorProfileNotBuilt(OxCallSite site);
 
   ZEPSSensorControls controls;
 };
