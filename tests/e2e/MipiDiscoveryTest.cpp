@@ -4,11 +4,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "camera/OxCamera.h"
 #include "platform/Platform.h"
+#include "support/BoardTemplate.h"
 #include "virtual/Board.h"
 
 namespace {
@@ -87,14 +86,9 @@ TEST_P(LibcameraLinkSetUpTest, FindsTheCameraThroughTheLinksLibcameraEnabled) {
   const bool linkSetUp = GetParam();
   if (!linkSetUp) setenv("ORVANESDK_ENABLE_LIBCAMERASRC_AUTO_LINK", "0", 1);
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/rpi5.yaml");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string board = text.str();
-  const std::string enabled = "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\", enabled: true}";
-  const size_t at = board.find(enabled);
-  ASSERT_NE(at, std::string::npos);
-  board.replace(at, enabled.size(), "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\"}");
+  const std::string board = Replaced(
+      TemplateText("rpi5"), "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\", enabled: true}",
+      "{source: \"csi2:1\", sink: \"rp1-cfe-csi2_ch0:0\"}");
   std::string error;
   auto made = ox::virt::LoadBoardText(board, error, ox::virt::BoardOptions{});
   ASSERT_TRUE(made) << error;

@@ -4,10 +4,8 @@
 #include <orvanesdk/OrvaneSDK.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/Platform.h"
+#include "support/BoardTemplate.h"
 #include "virtual/Board.h"
 
 namespace {
@@ -23,17 +21,9 @@ struct HeaderCase {
 class HeaderProbeTest : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderProbeTest, NamesTheCameraFromItsModulesHeader) {
-  std::string text;
-  {
-    std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/jetson.yaml");
-    std::stringstream content;
-    content << file.rdbuf();
-    text = content.str();
-  }
-  const std::string header = "header: {product-name: ZEPS-AR0234, sensor-type: 0x43}";
-  const size_t at = text.find(header);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, header.size(), "header: " + GetParam().header);
+  const std::string text =
+      Replaced(TemplateText("jetson"), "header: {product-name: ZEPS-AR0234, sensor-type: 0x43}",
+               "header: " + GetParam().header);
   std::string error;
   auto board = ox::virt::LoadBoardText(text, error, ox::virt::BoardOptions{});
   ASSERT_TRUE(board) << error;

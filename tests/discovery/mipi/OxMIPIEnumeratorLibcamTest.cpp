@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 #include <orvanesdk/OrvaneSDK.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "discovery/mipi/OxMIPIEnumeratorV4L2.h"
 #include "platform/ShellQuote.h"
+#include "support/BoardTemplate.h"
 #include "support/ForwardingPlatform.h"
 #include "support/LogCapture.h"
 #include "virtual/Board.h"
@@ -22,18 +21,7 @@ namespace {
 constexpr char kSensorNode[] = "/base/soc/i2c0mux/i2c@1/zeps@48";
 
 std::string Rpi5Text() {
-  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/rpi5.yaml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// `text` with every `from` replaced by `to` (which must be there).
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-  EXPECT_NE(text.find(from), std::string::npos) << from;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+  return TemplateText("rpi5");
 }
 
 std::string ProbeCommand(const std::string& camera) {

@@ -6,29 +6,12 @@
 #include <gtest/gtest.h>
 #include <orvanesdk/OrvaneSDK.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/Platform.h"
+#include "support/BoardTemplate.h"
 #include "support/LogCapture.h"
 #include "virtual/Board.h"
 
 namespace {
-
-std::string TemplateText(const std::string& family) {
-  std::ifstream file(std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/" + family + ".yaml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// `text` with `from` replaced by `to` (which must be there).
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 class MipiEnumerationTest : public testing::Test {
  protected:
