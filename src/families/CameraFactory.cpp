@@ -13,16 +13,6 @@ bool IsFamilySOrM(OX_CAMERA_PRODUCT_TYPE type) {
   return type == OX_CAMERA_PRODUCT_S || type == OX_CAMERA_PRODUCT_M;
 }
 
-const char* ClassName(CameraClass cameraClass) {
-  switch (cameraClass) {
-    case CameraClass::ZEPS: return "ZEPS";
-    case CameraClass::QBS: return "QBS";
-    case CameraClass::QBI: return "QBI";
-    case CameraClass::Generic: break;
-  }
-  return "generic";
-}
-
 }  // namespace
 
 CameraClass CameraClassFor(const cameraInfo& record) {
@@ -38,11 +28,11 @@ std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record) {
   const CameraClass cameraClass = CameraClassFor(record);
   if (cameraClass == CameraClass::QBS) return std::make_shared<OxQBSCamera>(record);
   if (cameraClass == CameraClass::ZEPS) return std::make_shared<OxZEPSCamera>(record);
-  if (cameraClass != CameraClass::Generic) {
-    // The maker cameras' own classes are not part of this build yet; their
-    // modules still stream and answer the standard UVC controls.
-    OX_DEBUG("{} cameras are not supported yet; {} is served as a generic camera",
-             ClassName(cameraClass), record.devicePath);
+  if (cameraClass == CameraClass::QBI) {
+    // The QBI class is not part of this build yet; its cameras still stream
+    // and answer the standard UVC controls.
+    OX_DEBUG("QBI cameras are not supported yet; {} is served as a generic camera",
+             record.devicePath);
   }
   return std::make_shared<OxGenericCamera>(record);
 }
