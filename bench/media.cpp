@@ -150,6 +150,29 @@ Costs MeasureInThisProcess(int entities) {
   return costs;
 }
 
+// Each figure the best of a few child processes: now and then a whole
+// child runs slow (a core shared with another machine), which the batches
+// inside one child cannot see past.
+Costs BestOfChildren(int entities) {
+  constexpr int kChildren = 3;
+  Costs best;
+  for (int child = 0; child < kChildren; ++child) {
+    const Costs costs = MeasureInChild([&] { return MeasureInThisProcess(entities); }, Costs{});
+    if (costs.populateUs < 0 || costs.walkUs < 0 || costs.routeWalkUs < 0) return costs;
+    const auto keepBest = [](double& kept, double measured) {
+      if (kept < 0 || measured < kept) kept = measured;
+    };
+    keepBest(best.populateUs, costs.populateUs);
+    keepBest(best.walkUs, costs.walkUs);
+    keepBest(best.routeWalkUs, costs.routeWalkUs);
+    keepBest(best.routingUs, costs.routingUs);
+    best.ioctls = costs.ioctls;
+    best.lookups = costs.lookups;
+    best.listings = costs.listings;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main() {
@@ -159,7 +182,7 @@ int main() {
               "us/entity", "walk1 us", "us/entity", "walk2 us", "us/entity", "routing us", "ioctls",
               "lookups", "listings");
   for (int entities : sizes) {
-    const Costs costs = MeasureInChild([&] { return MeasureInThisProcess(entities); }, Costs{});
+    const Costs costs = BestOfChildren(entities);
     if (costs.populateUs < 0 || costs.walkUs < 0 || costs.routeWalkUs < 0) {
       std::fprintf(stderr, "the graph of %d entities could not be measured\n", entities);
       return 1;
