@@ -1,30 +1,15 @@
 #include "discovery/mipi/MediaNodeReads.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "media/SubdevRequests.h"
 #include "platform/Platform.h"
 
 namespace {
 
 // Route tables of sub-devices hold at most this many routes.
 constexpr uint32_t kRouteRoom = 256;
-
-// One G_ROUTING request for the active table into `routes`; the kernel's
-// count of routes, or nullopt. A table larger than the room is counted.
-std::optional<uint32_t> RequestRoutes(int fd, std::vector<v4l2_subdev_route>& routes,
-                                      uint32_t length) {
-  v4l2_subdev_routing request{};
-  request.which = V4L2_SUBDEV_FORMAT_ACTIVE;
-  request.len_routes = length;
-  request.routes = reinterpret_cast<uintptr_t>(routes.data());
-  if (ox::platform::Current().Ioctl(fd, VIDIOC_SUBDEV_G_ROUTING, &request) != 0 &&
-      errno != ENOSPC) {
-    return std::nullopt;
-  }
-  return request.num_routes;
-}
 
 }  // namespace
 
@@ -44,12 +29,7 @@ std::optional<std::vector<std::string>> ReadEntityNames(int fd) {
 }
 
 std::optional<std::vector<v4l2_subdev_route>> ReadActiveRoutes(int fd) {
-  std::vector<v4l2_subdev_route> routes(kRouteRoom);
-  const auto count = RequestRoutes(fd, routes, 0);
-  if (!count) return std::nullopt;
-  if (*count == 0) return std::vector<v4l2_subdev_route>{};
-  routes.assign(*count, v4l2_subdev_route{});
-  const auto read = RequestRoutes(fd, routes, *count);
-  if (!read || *read != *count) return std::nullopt;
+  std::vector<v4l2_subdev_route> routes;
+  if (ox::media::ReadActiveRoutes(fd, routes, kRouteRoom) != 0) return std::nullopt;
   return routes;
 }

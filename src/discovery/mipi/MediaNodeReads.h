@@ -12,7 +12,7 @@
 // for the count, one for the records. nullopt when either fails.
 std::optional<std::vector<std::string>> ReadEntityNames(int fd);
 
-// The active routing table of the sub-device open on `fd`: one request for
-// the number of routes, one for the routes. nullopt when the sub-device has
-// no routing table or a request fails.
+// The active routing table of the sub-device open on `fd` (the media
+// layer's request). nullopt when the sub-device has no routing table or a
+// request fails.
 std::optional<std::vector<v4l2_subdev_route>> ReadActiveRoutes(int fd);
