@@ -51,7 +51,7 @@ std::optional<long> LeadingNumber(const std::string& component) {
 
 // The /dev/mediaN nodes that open for reading and writing, in byte order.
 std::vector<std::string> OpenableMediaNodes() {
-  std::vector<std::string> paths = ox::media::MediaNodePaths();
+  std::vector<std::string> paths = ox::media::MediaNodePaths().value_or(std::vector<std::string>{});
   paths.erase(std::remove_if(paths.begin(), paths.end(),
                              [](const std::string& path) {
                                const ox::platform::UniqueFd probe(

@@ -9,10 +9,10 @@
 
 namespace ox::media {
 
-std::vector<std::string> MediaNodePaths() {
-  std::vector<std::string> paths;
+std::optional<std::vector<std::string>> MediaNodePaths() {
   const auto entries = platform::Current().ListDirectory("/dev/");
-  if (!entries) return paths;
+  if (!entries) return std::nullopt;
+  std::vector<std::string> paths;
   static const std::regex kMediaNode("^media[0-9]+$");
   for (const std::string& name : *entries) {
     if (std::regex_match(name, kMediaNode)) paths.push_back("/dev/" + name);

@@ -13,9 +13,9 @@
 
 namespace ox::media {
 
-// The paths of the /dev/mediaN nodes in directory order (none when /dev
-// cannot be listed).
-std::vector<std::string> MediaNodePaths();
+// The paths of the /dev/mediaN nodes in directory order; nullopt when /dev
+// cannot be listed.
+std::optional<std::vector<std::string>> MediaNodePaths();
 
 // The family whose name the model carries ("TI-CSI2RX", "FSL Capture Media
 // Device", "NVIDIA Tegra Video Input Device", "ipu6", "rp1-cfe", "unicam").

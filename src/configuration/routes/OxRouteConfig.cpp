@@ -91,7 +91,7 @@ void OxRouteConfig::ReleaseMedia() {
 
 int OxRouteConfig::CreateMediaDevice() {
   ReleaseMedia();
-  std::vector<std::string> paths = ox::media::MediaNodePaths();
+  std::vector<std::string> paths = ox::media::MediaNodePaths().value_or(std::vector<std::string>{});
   std::sort(paths.begin(), paths.end());
   for (const std::string& path : paths) {
     auto candidate = std::make_unique<libCamera::MediaDevice>(path);
@@ -115,7 +115,7 @@ int OxRouteConfig::CreateMediaDevice() {
 
 int OxRouteConfig::CreateRPiMedia() {
   const int board = GetPlatform();
-  for (const std::string& path : ox::media::MediaNodePaths()) {
+  for (const std::string& path : ox::media::MediaNodePaths().value_or(std::vector<std::string>{})) {
     if (path == media->deviceNode) continue;
     if (!OpenReadWrite(path).isValid()) return -1;
     auto candidate = std::make_unique<libCamera::MediaDevice>(path);

@@ -8,6 +8,7 @@
 #include "discovery/mipi/MediaNodeReads.h"
 #include "discovery/mipi/OxMIPIEnumeratorV4L2.h"
 #include "log/OxLogger.h"
+#include "media/MediaNodes.h"
 #include "platform/Platform.h"
 #include "platform/UniqueFd.h"
 
@@ -42,15 +43,11 @@ MediaPad* PadAt(const MediaEntity* entity, uint32_t index) {
 }  // namespace
 
 int OxMIPIEnumeratorV4L2::GetCSIEntity(std::map<std::string, std::vector<std::string>>& out) {
-  ox::platform::Platform& system = ox::platform::Current();
   const int board = mediaInfo.family == MEDIA_FAMILY_RPI ? GetPlatform() : PLATFORM_OTHER;
-  const auto entries = system.ListDirectory("/dev/");
-  if (!entries) return -1;
-  static const std::regex kMediaNode("^media[0-9]+$");
-  for (const std::string& entry : *entries) {
-    if (!std::regex_match(entry, kMediaNode)) continue;
-    const std::string path = "/dev/" + entry;
-    const UniqueFd node(system.Open(path, O_RDWR));
+  const auto paths = ox::media::MediaNodePaths();
+  if (!paths) return -1;
+  for (const std::string& path : *paths) {
+    const UniqueFd node(ox::platform::Current().Open(path, O_RDWR));
     if (!node.isValid()) return -1;
     const auto names = ReadEntityNames(node.get());
     if (!names) continue;
