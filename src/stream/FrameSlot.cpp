@@ -60,18 +60,24 @@ int FrameSlot::CopyNext(uint8_t* buffer, size_t capacity, int* size,
   return result;
 }
 
-int FrameSlot::ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity,
-                                           int* size) {
-  if (!sample) return OX_FRAME_ERROR;
-  GstBuffer* frame = gst_sample_get_buffer(sample);
-  if (!frame) {
-    OX_ERROR("Failed to get buffer from sample");
+int FrameSlot::UsableBuffer(OxCallSite site, GstSample* sample, GstBuffer*& buffer) {
+  buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+  if (!buffer) {
+    OX_ERROR_AT(site, "Failed to get buffer from sample");
     return OX_FRAME_ERROR;
   }
-  if (GST_BUFFER_FLAG_IS_SET(frame, GST_BUFFER_FLAG_CORRUPTED)) {
-    OX_WARN("Buffer has corruption flag");
+  if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_CORRUPTED)) {
+    OX_WARN_AT(site, "Buffer has corruption flag");
     return OX_FRAME_CORRUPTED;
   }
+  return OX_FRAME_OK;
+}
+
+int FrameSlot::ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity,
+                                           int* size) {
+  GstBuffer* frame = nullptr;
+  if (const int usable = UsableBuffer(OX_CALL_SITE, sample, frame); usable != OX_FRAME_OK)
+    return usable;
   const gst::ReadMapping mapping(frame);
   if (!mapping.Mapped()) {
     OX_ERROR("Failed to map buffer");

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "log/OxLogger.h"
 #include "stream/GstHandles.h"
 
 namespace ox::stream {
@@ -46,6 +47,11 @@ class FrameSlot {
   // the buffer, which stays for the next request; ERROR for a frame that
   // cannot be read.
   int CopyNext(uint8_t* buffer, size_t capacity, int* size, std::chrono::milliseconds timeout);
+
+  // The buffer of a frame handed out by TakeNext, in `buffer`: OX_FRAME_OK;
+  // ERROR for a sample without one; CORRUPTED for one flagged so (each
+  // said under `site`).
+  static int UsableBuffer(OxCallSite site, GstSample* sample, GstBuffer*& buffer);
 
  private:
   static int ProcessGstSampleForGetImage(GstSample* sample, uint8_t* buffer, size_t capacity,

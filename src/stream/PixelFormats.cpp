@@ -51,4 +51,24 @@ const char* GstFormatName(int32_t format) {
   return entry ? entry->gstName : "UYVY";
 }
 
+gst::CapsPtr FormatCaps(const OxFormat& format, const v4l2_fract& interval) {
+  const int width = format.width;
+  const int height = format.height;
+  // A frame rate is the inverse of the frame period.
+  const int rate = static_cast<int>(interval.denominator);
+  const int per = static_cast<int>(interval.numerator);
+  if (format.format == OX_IMAGE_FORMAT_MJPG) {
+    return gst::CapsPtr(gst_caps_new_simple("image/jpeg", "width", G_TYPE_INT, width, "height",
+                                            G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
+                                            rate, per, nullptr));
+  }
+  return gst::CapsPtr(gst_caps_new_simple(
+      "video/x-raw", "format", G_TYPE_STRING, GstFormatName(format.format), "width", G_TYPE_INT,
+      width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, rate, per, nullptr));
+}
+
+gst::CapsPtr FormatCaps(const OxFormat& format) {
+  return FormatCaps(format, v4l2_fract{1, format.framerate});
+}
+
 }  // namespace ox::stream

@@ -2,9 +2,12 @@
 // GStreamer caps names.
 #pragma once
 
+#include <linux/videodev2.h>
 #include <orvanesdk/OxTypes.h>
 
 #include <cstdint>
+
+#include "stream/GstHandles.h"
 
 namespace ox::stream {
 
@@ -15,5 +18,12 @@ uint32_t FourccFromImageFormat(int32_t format);
 // GStreamer "video/x-raw" format name; "UYVY" for NONE, unknown values and
 // MJPG (which uses "image/jpeg" caps instead).
 const char* GstFormatName(int32_t format);
+
+// The caps a format is captured with: "image/jpeg" for MJPG, "video/x-raw"
+// with the format's name otherwise, at the frame period `interval`
+// (numerator above 0; 2/15 for 7.5 frames per second).
+gst::CapsPtr FormatCaps(const OxFormat& format, const v4l2_fract& interval);
+// The same at `format.framerate`/1.
+gst::CapsPtr FormatCaps(const OxFormat& format);
 
 }  // namespace ox::stream

@@ -1,9 +1,9 @@
 // Streamer of a USB (UVC) camera: lists the node's video modes through V4L2
 // and delivers frames from a v4l2src ! capsfilter ! appsink pipeline.
 //
-// GStreamer's streaming thread stores each new sample in a FrameSlot
-// (OnNewSample); the application's thread waits for it and copies it out
-// (GetImage).
+// GStreamer's streaming thread stores each new sample in the pipeline's
+// frame slot (OnNewSample); the application's thread waits for it and
+// copies it out (GetImage).
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -11,8 +11,8 @@
 #include <linux/videodev2.h>
 
 #include "platform/UniqueFd.h"
+#include "stream/AppSinkPipeline.h"
 #include "stream/CameraStreamer.h"
-#include "stream/FrameSlot.h"
 #include "stream/GstHandles.h"
 
 class UVCCameraStreamerLinux : public CameraStreamer {
@@ -44,15 +44,7 @@ class UVCCameraStreamerLinux : public CameraStreamer {
   static void OnEOS(GstAppSink* sink, gpointer user);
 
  private:
-  void SetupAppSinkCallbacks();
-  void RemoveAppSinkCallbacks();
-  // Answers whether frames can be waited for; OX_FRAME_OK when they can.
-  int CheckPipelineState();
-
   ox::platform::UniqueFd fd;  // the video node, for the format list
-  ox::gst::ElementPtr pipeline;
-  ox::gst::ElementPtr appSink;
+  ox::stream::AppSinkPipeline pipeline;
   cameraInfo deviceInfo;
-  ox::stream::FrameSlot frames;
-  GstAppSinkCallbacks callbacks{};
 };

@@ -1,49 +1,27 @@
 #include "stream/VideoNodeModes.h"
 
-#include <cerrno>
-
-#include "platform/Platform.h"
+#include "stream/Enumeration.h"
 #include "stream/PixelFormats.h"
 
 namespace ox::stream {
-namespace {
-
-// One step of an enumeration: true while the driver answers. The driver
-// ends an enumeration with EINVAL; any other error is a failure of the
-// whole listing, kept in `failure`, and ends every enumeration around it
-// too, so that an incomplete list is never taken for the whole one.
-bool Next(int fd, unsigned long request, void* argument, int& failure) {
-  if (failure != 0) return false;
-  if (ox::platform::Current().Ioctl(fd, request, argument) == 0) return true;
-  if (errno != EINVAL) failure = errno;
-  return false;
-}
-
-}  // namespace
 
 int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes) {
   modes.clear();
-  v4l2_capability capability{};
-  if (ox::platform::Current().Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 ||
-      capability.capabilities == 0) {
-    return -1;
-  }
-  const uint32_t bufferType = (capability.capabilities & V4L2_CAP_VIDEO_CAPTURE_MPLANE)
-                                  ? V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE
-                                  : V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  const uint32_t bufferType = CaptureBufferType(fd);
+  if (bufferType == 0) return -1;
 
   int failure = 0;
   v4l2_fmtdesc description{};
   description.type = bufferType;
-  for (; Next(fd, VIDIOC_ENUM_FMT, &description, failure); ++description.index) {
+  for (; NextEntry(fd, VIDIOC_ENUM_FMT, &description, failure); ++description.index) {
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;
-    for (; Next(fd, VIDIOC_ENUM_FRAMESIZES, &size, failure); ++size.index) {
+    for (; NextEntry(fd, VIDIOC_ENUM_FRAMESIZES, &size, failure); ++size.index) {
       v4l2_frmivalenum interval{};
       interval.pixel_format = description.pixelformat;
       interval.width = size.discrete.width;
       interval.height = size.discrete.height;
-      for (; Next(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval, failure); ++interval.index) {
+      for (; NextEntry(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval, failure); ++interval.index) {
         modes.push_back(VideoNodeMode{description.pixelformat, size.discrete.width,
                                       size.discrete.height, interval.discrete});
       }
