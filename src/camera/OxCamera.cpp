@@ -4,6 +4,7 @@
 #include "camera/control/UVCCameraControlLinux.h"
 #include "log/OxLogger.h"
 #include "stream/UVCCameraStreamerLinux.h"
+#include "stream/mipi/MIPICameraStreamer.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ bool IsMipi(const cameraInfo& info) {
 int OxCamera::Open() {
   streamer = CreateStreamer();
   control = CreateControl();
-  if (!streamer && IsMipi(info) && control) {
-    // Registers and controls of a MIPI module are reachable without a
-    // capture pipeline; only its frames are not, which the streaming calls
-    // say.
-    OX_DEBUG("{} is open for control only: no MIPI streamer in this build", info.devicePath);
-    return 0;
-  }
   if (!streamer) {
     OX_ERROR("Failed to create streamer");
     return -1;
@@ -41,8 +35,7 @@ int OxCamera::Close() {
 }
 
 std::unique_ptr<CameraStreamer> OxCamera::CreateStreamer() const {
-  // The MIPI capture pipeline is not part of this build.
-  if (IsMipi(info)) return nullptr;
+  if (IsMipi(info)) return std::make_unique<MIPICameraStreamer>(info);
   return std::make_unique<UVCCameraStreamerLinux>(info);
 }
 

@@ -65,11 +65,7 @@ bool OxGenericCamera::IsUsb() const {
 }
 
 int OxGenericCamera::NotOpen(OxCallSite site, int result) const {
-  if (control && info.interfaceType == OX_CAMERA_INTERFACE_MIPI) {
-    OX_ERROR_AT(site, "MIPI streaming is not available in this build: {}", info.devicePath);
-  } else {
-    OX_ERROR_AT(site, "Camera is not open: {}", info.devicePath);
-  }
+  OX_ERROR_AT(site, "Camera is not open: {}", info.devicePath);
   return result;
 }
 

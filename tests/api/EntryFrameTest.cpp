@@ -156,13 +156,13 @@ TEST(EntryFrameTest, ClassCheckedEntryPointsReachOnlyTheirClass) {
             "[error] OxGetThroughPut: Invalid Camera Pointer\n");
 }
 
-TEST(EntryFrameTest, MipiCameraOpensForControlOnly) {
+TEST(EntryFrameTest, MipiCameraStartsOnlyAfterAFormat) {
   auto camera = MipiCamera();
   LogCapture log;
   EXPECT_EQ(OxOpen(camera), 0);
   EXPECT_EQ(OxStartStreaming(camera), -1);
   EXPECT_TRUE(log.Logged("error", "StartStreaming",
-                         "MIPI streaming is not available in this build: /dev/video3"))
+                         "Pipeline not initialized, please call OxSetFormat first"))
       << log.Text();
   EXPECT_EQ(OxClose(camera), 0);
 }

@@ -1,5 +1,5 @@
-// A virtual board installed for route tests, and what its simulated media
-// devices and sub-devices hold now.
+// A virtual board installed for route and MIPI streaming tests, and what
+// its simulated media devices and sub-devices hold now.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -80,10 +80,18 @@ class RouteBoard : public testing::Test {
   LogCapture log;
   TempDir files;
 
+ protected:
+  // The platform the library is given for the loaded board: the board itself,
+  // or a platform that watches some of its requests.
+  virtual std::unique_ptr<ox::platform::Platform> Wrapped(
+      std::unique_ptr<ox::virt::VirtualPlatform> loaded) {
+    return loaded;
+  }
+
  private:
   void Install(std::unique_ptr<ox::virt::VirtualPlatform> loaded, const std::string& error) {
     ASSERT_TRUE(loaded) << error;
     board = loaded.get();
-    ox::platform::Install(std::move(loaded));
+    ox::platform::Install(Wrapped(std::move(loaded)));
   }
 };

@@ -1,12 +1,14 @@
 // capture: stream a camera, report the frame rate and save frames.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <regex>
 #include <vector>
 
 #include "Cli.h"
+#include "DmabufFrame.h"
 #include "FrameOutput.h"
 #include "Items.h"
 #include "Modes.h"
@@ -24,6 +26,7 @@ struct CaptureArguments {
   int fps = 0;
   int count = 1;
   std::string output;
+  bool dmabuf = false;  // take each frame through its DMA-buf descriptor
 };
 
 struct ChosenMode {
@@ -133,7 +136,7 @@ struct Received {
 
 // Streams `mode` until `count` good frames have arrived, handing each to `output`.
 Received Stream(const OpenCamera& camera, const OxFormat& mode, int count,
-                const FrameOutput& output) {
+                const FrameOutput& output, bool dmabuf) {
   if (OxSetFormat(camera.handle(), mode) != 0 || OxStartStreaming(camera.handle()) != 0) {
     throw CommandError{kFailure, CannotStream(camera.path())};
   }
@@ -142,7 +145,11 @@ Received Stream(const OpenCamera& camera, const OxFormat& mode, int count,
   Received received;
   std::chrono::steady_clock::time_point first, last;
   while (received.frames < count) {
-    const int result = PullFrame(camera, frame);
+    // A compressed frame's length is not known ahead: all of its buffer.
+    const size_t dmabufFrameSize =
+        mode.format == OX_IMAGE_FORMAT_MJPG ? SIZE_MAX : RawFrameSize(mode);
+    const int result = dmabuf ? PullDmabufFrame(camera.handle(), dmabufFrameSize, frame)
+                              : PullFrame(camera, frame);
     if (result == OX_FRAME_CORRUPTED) {
       ++received.corrupted;
       continue;
@@ -198,7 +205,7 @@ void Capture(const CaptureArguments& arguments) {
             arguments.count == 1 ? "" : "s", ImageFormatName(mode.format), mode.width, mode.height,
             mode.framerate, camera.path().c_str());
   }
-  const Received received = Stream(camera, mode, arguments.count, *output);
+  const Received received = Stream(camera, mode, arguments.count, *output, arguments.dmabuf);
   if (JsonOutput()) {
     WriteReport(camera, chosen, received, arguments.output);
   } else {
@@ -239,6 +246,9 @@ void AddCaptureCommand(CLI::App& app) {
   mode->excludes(capture->add_option("--size", arguments->size, "Frame size WIDTHxHEIGHT"));
   mode->excludes(capture->add_option("--fps", arguments->fps, "Frames per second"));
   capture->add_option("--count", arguments->count, "Frames to receive")->capture_default_str();
+  capture->add_flag("--dmabuf", arguments->dmabuf,
+                    "Take each frame through its DMA-buf descriptor (MIPI cameras whose capture "
+                    "driver exports its buffers): map it, copy the frame, give it back");
   capture->add_option("--output", arguments->output,
                       "Save the last frame to PATH (.png, .jpg, .jpeg, .raw, .yuv); a pattern "
                       "such as frame-%03d.png saves every frame; - writes every frame's bytes "
