@@ -48,9 +48,12 @@ const Family kFamilies[] = {
     {"imx8mm", kCaptureChain},
     {"rpi4", kCaptureChain},
     {"rpi5", kCaptureChain},
+    {"ipu6",
+     {{"icamerasrc", "mipi-icamerasrc"}, {"capsfilter", "capsfilter"}, {"appsink", "sink"}}},
 };
 
-class MipiPipelineTest : public RouteBoard, public testing::WithParamInterface<Family> {
+// A board template with its ZEPS module open, and the elements made for it.
+class MipiBoard : public RouteBoard {
  protected:
   std::unique_ptr<ox::platform::Platform> Wrapped(
       std::unique_ptr<ox::virt::VirtualPlatform> loaded) override {
@@ -110,6 +113,8 @@ class MipiPipelineTest : public RouteBoard, public testing::WithParamInterface<F
   OxFormat format{};
 };
 
+class MipiPipelineTest : public MipiBoard, public testing::WithParamInterface<Family> {};
+
 TEST_P(MipiPipelineTest, CapturesThroughTheBoardsChain) {
   const Family& family = GetParam();
   ASSERT_NO_FATAL_FAILURE(SetFirstFormat(family.board));
@@ -127,10 +132,19 @@ TEST_P(MipiPipelineTest, CapturesThroughTheBoardsChain) {
   EXPECT_TRUE(drop);
   EXPECT_FALSE(sync);
 
-  gchar* device = nullptr;
-  g_object_get(watch->LastMade("v4l2src"), "device", &device, nullptr);
-  EXPECT_STREQ(device, camera->Info().devicePath.c_str());
-  g_free(device);
+  GstElement* source = watch->LastMade(family.chain.front().factory);
+  ASSERT_TRUE(source);
+  if (family.chain.front().factory == "icamerasrc") {
+    // The template's sensor file lists its one module first.
+    gint deviceName = -1;
+    g_object_get(source, "device-name", &deviceName, nullptr);
+    EXPECT_EQ(deviceName, 0);
+  } else {
+    gchar* device = nullptr;
+    g_object_get(source, "device", &device, nullptr);
+    EXPECT_STREQ(device, camera->Info().devicePath.c_str());
+    g_free(device);
+  }
 
   GstCaps* caps = nullptr;
   g_object_get(watch->LastMade("capsfilter"), "caps", &caps, nullptr);
@@ -143,6 +157,39 @@ TEST_P(MipiPipelineTest, CapturesThroughTheBoardsChain) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, MipiPipelineTest, testing::ValuesIn(kFamilies),
                          [](const testing::TestParamInfo<Family>& info) {
+                           return std::string(info.param.board);
+                         });
+
+// The pads a board's set-up reaches: (entity, pad), the sensor's first.
+struct PreparedPads {
+  const char* board;
+  std::vector<std::pair<std::string, uint32_t>> pads;
+};
+
+void PrintTo(const PreparedPads& prepared, std::ostream* out) {
+  *out << prepared.board;
+}
+
+const PreparedPads kPreparedPads[] = {
+    {"imx8mm", {{"zeps 1-0048", 0}, {"csis-32e30000.mipi-csi", 0}, {"csi", 0}}},
+    {"rpi5", {{"zeps 4-0048", 0}, {"csi2", 0}}},
+};
+
+class MipiPadFormatTest : public MipiBoard, public testing::WithParamInterface<PreparedPads> {};
+
+TEST_P(MipiPadFormatTest, SettingAFormatCarriesItFromTheSensorAlongThePipeline) {
+  const PreparedPads& prepared = GetParam();
+  ASSERT_NO_FATAL_FAILURE(SetFirstFormat(prepared.board));
+  const auto& [sensor, sensorPad] = prepared.pads.front();
+  const std::string sensorFormat = FormatOf(sensor, sensorPad, 0);
+  EXPECT_EQ(sensorFormat.substr(0, sensorFormat.find('/')),
+            std::to_string(format.width) + "x" + std::to_string(format.height));
+  for (const auto& [entity, pad] : prepared.pads)
+    EXPECT_EQ(FormatOf(entity, pad, 0), sensorFormat) << entity << " pad " << pad;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, MipiPadFormatTest, testing::ValuesIn(kPreparedPads),
+                         [](const testing::TestParamInfo<PreparedPads>& info) {
                            return std::string(info.param.board);
                          });
 
