@@ -22,7 +22,8 @@ bool KnownMemory(uint32_t memory) {
 
 }  // namespace
 
-CaptureStream::CaptureStream(std::string path) : lockPath(std::move(path)) {}
+CaptureStream::CaptureStream(std::string path, uint32_t bufferType)
+    : lockPath(std::move(path)), type(bufferType) {}
 
 int CaptureStream::Claim(const void* file) {
   if (holder == file) return 0;
@@ -61,7 +62,7 @@ int CaptureStream::Configure(const void* file, Needs needs, const std::function<
 }
 
 int CaptureStream::RequestBuffers(const void* file, v4l2_requestbuffers& request) {
-  if (request.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
+  if (request.type != type) return -EINVAL;
   std::lock_guard guard(mutex);
   if (const int error = Claim(file)) return error;
   if (!KnownMemory(request.memory)) return -EINVAL;
@@ -76,18 +77,18 @@ int CaptureStream::RequestBuffers(const void* file, v4l2_requestbuffers& request
   return 0;
 }
 
-int CaptureStream::StreamOn(const void* file, uint32_t type) {
+int CaptureStream::StreamOn(const void* file, uint32_t requested) {
   std::lock_guard guard(mutex);
   if (holder != file) return -EBUSY;
-  if (type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffers == 0) return -EINVAL;
+  if (requested != type || buffers == 0) return -EINVAL;
   streaming = true;
   return 0;
 }
 
-int CaptureStream::StreamOff(const void* file, uint32_t type) {
+int CaptureStream::StreamOff(const void* file, uint32_t requested) {
   std::lock_guard guard(mutex);
   if (holder != file) return -EBUSY;
-  if (type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
+  if (requested != type) return -EINVAL;
   streaming = false;
   return 0;
 }
@@ -95,6 +96,16 @@ int CaptureStream::StreamOff(const void* file, uint32_t type) {
 void CaptureStream::Close(const void* file) {
   std::lock_guard guard(mutex);
   if (holder == file) Release();
+}
+
+bool CaptureStream::HeldByAnother(const void* file) {
+  std::lock_guard guard(mutex);
+  return holder && holder != file;
+}
+
+bool CaptureStream::Streaming() {
+  std::lock_guard guard(mutex);
+  return streaming;
 }
 
 }  // namespace ox::virt

@@ -26,8 +26,9 @@ namespace ox::virt {
 
 class CaptureStream {
  public:
-  // `lockPath` is "" without a state folder.
-  explicit CaptureStream(std::string lockPath);
+  // `lockPath` is "" without a state folder; `type` is the node's buffer
+  // type.
+  explicit CaptureStream(std::string lockPath, uint32_t type = V4L2_BUF_TYPE_VIDEO_CAPTURE);
 
   // What a configuration needs besides the right to configure.
   enum class Needs { Nothing, NoBuffers, NotStreaming };
@@ -41,12 +42,16 @@ class CaptureStream {
   int StreamOff(const void* file, uint32_t type);
   // The file is closed: what it held is let go, its stream stopped.
   void Close(const void* file);
+  // Another file than `file` holds the stream.
+  bool HeldByAnother(const void* file);
+  bool Streaming();
 
  private:
   int Claim(const void* file);
   void Release();
 
   std::string lockPath;
+  uint32_t type;
   std::mutex mutex;
   const void* holder = nullptr;
   std::unique_ptr<FileLock> lock;  // while held, with a state folder

@@ -75,6 +75,20 @@ int UvcFormats::Enumerate(v4l2_fmtdesc& description) const {
   return 0;
 }
 
+int UvcFormats::EnumerationRequest(unsigned long request, void* argument, uint32_t type) const {
+  switch (request) {
+    case VIDIOC_ENUM_FMT: {
+      auto& description = *static_cast<v4l2_fmtdesc*>(argument);
+      if (description.type != type) return -EINVAL;
+      return Enumerate(description);
+    }
+    case VIDIOC_ENUM_FRAMESIZES: return EnumerateSizes(*static_cast<v4l2_frmsizeenum*>(argument));
+    case VIDIOC_ENUM_FRAMEINTERVALS:
+      return EnumerateIntervals(*static_cast<v4l2_frmivalenum*>(argument));
+    default: return -ENOTTY;
+  }
+}
+
 int UvcFormats::EnumerateSizes(v4l2_frmsizeenum& size) const {
   const StreamFormat* format = FindFormat(size.pixel_format);
   if (!format || size.index >= format->frames.size()) return -EINVAL;

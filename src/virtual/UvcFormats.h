@@ -46,6 +46,9 @@ class UvcFormats {
   // last index or for a code or size the interface does not offer). The
   // buffer type has been checked by the node.
   int Enumerate(v4l2_fmtdesc& description) const;
+  // VIDIOC_ENUM_FMT (for buffer type `type` only), ENUM_FRAMESIZES and
+  // ENUM_FRAMEINTERVALS; -ENOTTY for any other request.
+  int EnumerationRequest(unsigned long request, void* argument, uint32_t type) const;
   int EnumerateSizes(v4l2_frmsizeenum& size) const;
   int EnumerateIntervals(v4l2_frmivalenum& interval) const;
   int Try(v4l2_format& format) const;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "virtual/ClientFile.h"
+#include "virtual/KernelText.h"
+
 namespace ox::virt {
 namespace {
 
@@ -13,38 +16,14 @@ constexpr uint32_t kMetadataBufferSize = 10 * 1024;  // uvcvideo's payload heade
 constexpr uint32_t kCaptureCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
 constexpr uint32_t kMetadataCaps = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
 
-template <size_t N>
-void Text(uint8_t (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::snprintf(reinterpret_cast<char*>(field), N, "%s", text.c_str());
-}
-
-// One open file of a capture node.
-class CaptureFile : public DeviceFile {
- public:
-  explicit CaptureFile(std::shared_ptr<UvcCaptureNode> node) : node(std::move(node)) {}
-  ~CaptureFile() override { node->Closed(this); }
-  CaptureFile(const CaptureFile&) = delete;
-  CaptureFile& operator=(const CaptureFile&) = delete;
-
-  int Ioctl(unsigned long request, void* argument) override {
-    return node->Request(this, request, argument);
-  }
-  ssize_t Read(void* buffer, size_t length) override { return node->Read(buffer, length); }
-  ssize_t Write(const void* buffer, size_t length) override { return node->Write(buffer, length); }
-
- private:
-  std::shared_ptr<UvcCaptureNode> node;
-};
-
 }  // namespace
 
 void FillCapabilities(const UvcIdentity& identity, uint32_t deviceCaps,
                       v4l2_capability& capability) {
   std::memset(&capability, 0, sizeof capability);
-  Text(capability.driver, "uvcvideo");
-  Text(capability.card, identity.card);
-  Text(capability.bus_info, identity.busInfo);
+  KernelText(capability.driver, "uvcvideo");
+  KernelText(capability.card, identity.card);
+  KernelText(capability.bus_info, identity.busInfo);
   capability.version = identity.version;
   // The video core adds the extended pixel format flag to both words.
   capability.capabilities = V4L2_CAP_DEVICE_CAPS | kCaptureCaps | V4L2_CAP_EXT_PIX_FORMAT;
@@ -59,13 +38,13 @@ UvcCaptureNode::UvcCaptureNode(UvcIdentity nodeIdentity, std::shared_ptr<UvcForm
       stream(std::move(streamLock)) {}
 
 int UvcCaptureNode::Open(int, std::unique_ptr<DeviceFile>& file) {
-  file =
-      std::make_unique<CaptureFile>(std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
+  file = std::make_unique<ClientFile<UvcCaptureNode>>(
+      std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
   return 0;
 }
 
 int UvcCaptureNode::Ioctl(unsigned long request, void* argument) {
-  CaptureFile once(std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
+  ClientFile<UvcCaptureNode> once(std::static_pointer_cast<UvcCaptureNode>(shared_from_this()));
   return once.Ioctl(request, argument);
 }
 
@@ -89,15 +68,10 @@ int UvcCaptureNode::Request(const void* file, unsigned long request, void* argum
     case VIDIOC_QUERYCAP:
       FillCapabilities(identity, kCaptureCaps, *static_cast<v4l2_capability*>(argument));
       return 0;
-    case VIDIOC_ENUM_FMT: {
-      auto& description = *static_cast<v4l2_fmtdesc*>(argument);
-      if (description.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
-      return formats->Enumerate(description);
-    }
+    case VIDIOC_ENUM_FMT:
     case VIDIOC_ENUM_FRAMESIZES:
-      return formats->EnumerateSizes(*static_cast<v4l2_frmsizeenum*>(argument));
     case VIDIOC_ENUM_FRAMEINTERVALS:
-      return formats->EnumerateIntervals(*static_cast<v4l2_frmivalenum*>(argument));
+      return formats->EnumerationRequest(request, argument, V4L2_BUF_TYPE_VIDEO_CAPTURE);
     case VIDIOC_G_FMT:
     case VIDIOC_S_FMT:
     case VIDIOC_TRY_FMT: return FormatRequest(file, request, *static_cast<v4l2_format*>(argument));
@@ -119,7 +93,7 @@ int UvcCaptureNode::Request(const void* file, unsigned long request, void* argum
       const uint32_t index = input.index;
       std::memset(&input, 0, sizeof input);
       input.index = index;
-      Text(input.name, "Camera 1");
+      KernelText(input.name, "Camera 1");
       input.type = V4L2_INPUT_TYPE_CAMERA;
       return 0;
     }
@@ -153,7 +127,7 @@ int UvcMetadataNode::Ioctl(unsigned long request, void* argument) {
       auto& description = *static_cast<v4l2_fmtdesc*>(argument);
       if (description.type != V4L2_BUF_TYPE_META_CAPTURE || description.index != 0) return -EINVAL;
       description.flags = 0;
-      Text(description.description, "UVC Payload Header Metadata");
+      KernelText(description.description, "UVC Payload Header Metadata");
       description.pixelformat = V4L2_META_FMT_UVC;
       description.mbus_code = 0;
       return 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "virtual/gst/ExportedBuffers.h"
 #include "virtual/gst/FrameFaults.h"
 #include "virtual/gst/JpegEncoder.h"
 #include "virtual/gst/SourceModes.h"
@@ -68,6 +69,7 @@ class BoardNode {
 // once caps are set.
 struct Stream {
   BoardNode node;
+  uint32_t bufferType = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   std::vector<SourceMode> modes;
   GstVideoInfo raw{};  // the painted frames (I420 under an MJPG mode)
   std::unique_ptr<TestPicture> picture;
@@ -75,6 +77,9 @@ struct Stream {
   GstClockTime frameDuration = GST_CLOCK_TIME_NONE;
   uint64_t nextFrame = 0;
   bool nodeStreaming = false;  // buffers requested and the stream on
+  // The node's buffers, lent downstream as DMA-buf memory, on a node that
+  // exports them; null otherwise (frames in system memory).
+  std::shared_ptr<ExportedBuffers> exported;
 };
 
 // Everything the element keeps beyond GstPushSrc. Queries reach get_caps on
@@ -157,6 +162,7 @@ bool OpenNode(OxVirtualSrc* self) {
                       ("%s", g_strerror(errno)));
     return false;
   }
+  priv.stream.bufferType = CaptureBufferType(board, node.Fd());
   priv.stream.modes = ReadSourceModes(board, node.Fd());
   if (priv.stream.modes.empty()) {
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Device '%s' is not a capture device.", device),
@@ -235,18 +241,32 @@ void ReportNodeFailure(OxVirtualSrc* self, const char* request, int error) {
 bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
   platform::Platform& board = self->priv.stream.node.Board();
   const int fd = self->priv.stream.node.Fd();
+  const uint32_t type = self->priv.stream.bufferType;
   v4l2_format format{};
-  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  format.fmt.pix.pixelformat = mode.fourcc;
-  format.fmt.pix.width = mode.width;
-  format.fmt.pix.height = mode.height;
-  format.fmt.pix.field = V4L2_FIELD_NONE;
+  format.type = type;
+  const bool multiplanar = type == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+  if (multiplanar) {
+    format.fmt.pix_mp.width = mode.width;
+    format.fmt.pix_mp.height = mode.height;
+    format.fmt.pix_mp.pixelformat = mode.fourcc;
+    format.fmt.pix_mp.field = V4L2_FIELD_NONE;
+  } else {
+    format.fmt.pix.width = mode.width;
+    format.fmt.pix.height = mode.height;
+    format.fmt.pix.pixelformat = mode.fourcc;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+  }
   if (board.Ioctl(fd, VIDIOC_S_FMT, &format) != 0) {
     ReportNodeFailure(self, "VIDIOC_S_FMT", errno);
     return false;
   }
-  if (format.fmt.pix.pixelformat != mode.fourcc || format.fmt.pix.width != mode.width ||
-      format.fmt.pix.height != mode.height) {
+  const bool accepted = multiplanar ? format.fmt.pix_mp.pixelformat == mode.fourcc &&
+                                          format.fmt.pix_mp.width == mode.width &&
+                                          format.fmt.pix_mp.height == mode.height
+                                    : format.fmt.pix.pixelformat == mode.fourcc &&
+                                          format.fmt.pix.width == mode.width &&
+                                          format.fmt.pix.height == mode.height;
+  if (!accepted) {
     GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS,
                       ("Device '%s' does not accept %ux%u.", self->priv.settings.device.c_str(),
                        mode.width, mode.height),
@@ -254,9 +274,11 @@ bool ConfigureNode(OxVirtualSrc* self, const SourceMode& mode) {
     return false;
   }
   v4l2_streamparm parameters{};
-  parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  parameters.type = type;
   parameters.parm.capture.timeperframe = {mode.rateDenominator, mode.rateNumerator};
-  if (board.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0) {
+  // A driver without frame period settings (most capture nodes of media
+  // graphs) leaves the rate to the sensor, as v4l2src accepts.
+  if (board.Ioctl(fd, VIDIOC_S_PARM, &parameters) != 0 && errno != ENOTTY) {
     if (errno == EBUSY) {
       ReportNodeFailure(self, "VIDIOC_S_PARM", errno);
       return false;
@@ -279,31 +301,46 @@ constexpr uint32_t kNodeBuffers = 4;
 bool StartNodeStream(OxVirtualSrc* self) {
   Stream& stream = self->priv.stream;
   platform::Platform& board = stream.node.Board();
-  v4l2_requestbuffers buffers{};
-  buffers.count = kNodeBuffers;
-  buffers.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  buffers.memory = V4L2_MEMORY_MMAP;
-  if (board.Ioctl(stream.node.Fd(), VIDIOC_REQBUFS, &buffers) != 0) {
-    ReportNodeFailure(self, "VIDIOC_REQBUFS", errno);
-    return false;
+  const int fd = stream.node.Fd();
+  // From here on the node's queue is ours: stopping gives it back.
+  stream.nodeStreaming = true;
+  if (ExportedBuffers::NodeExports(board, fd, stream.bufferType)) {
+    stream.exported = std::make_shared<ExportedBuffers>(board, fd, stream.bufferType);
+    const char* failed = nullptr;
+    if (const int error = stream.exported->Start(kNodeBuffers, failed)) {
+      ReportNodeFailure(self, failed, error);
+      return false;
+    }
+  } else {
+    v4l2_requestbuffers buffers{};
+    buffers.count = kNodeBuffers;
+    buffers.type = stream.bufferType;
+    buffers.memory = V4L2_MEMORY_MMAP;
+    if (board.Ioctl(fd, VIDIOC_REQBUFS, &buffers) != 0) {
+      ReportNodeFailure(self, "VIDIOC_REQBUFS", errno);
+      return false;
+    }
   }
-  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  if (board.Ioctl(stream.node.Fd(), VIDIOC_STREAMON, &type) != 0) {
+  int type = static_cast<int>(stream.bufferType);
+  if (board.Ioctl(fd, VIDIOC_STREAMON, &type) != 0) {
     ReportNodeFailure(self, "VIDIOC_STREAMON", errno);
     return false;
   }
-  stream.nodeStreaming = true;
   return true;
 }
 
 // Stops the stream and gives the buffers back, which lets the node go.
 void StopNodeStream(Stream& stream) {
   if (!stream.nodeStreaming || !stream.node.IsOpen()) return;
+  // Frames still downstream keep their memory; their buffers are not
+  // queued again.
+  if (stream.exported) stream.exported->Stop();
+  stream.exported.reset();
   platform::Platform& board = stream.node.Board();
-  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  int type = static_cast<int>(stream.bufferType);
   board.Ioctl(stream.node.Fd(), VIDIOC_STREAMOFF, &type);
   v4l2_requestbuffers none{};
-  none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  none.type = stream.bufferType;
   none.memory = V4L2_MEMORY_MMAP;
   board.Ioctl(stream.node.Fd(), VIDIOC_REQBUFS, &none);
   stream.nodeStreaming = false;
@@ -396,6 +433,7 @@ gboolean Unlock(GstBaseSrc* source) {
   std::lock_guard lock(priv.mutex);
   priv.flushing = true;
   if (priv.wait) gst_clock_id_unschedule(priv.wait);
+  if (priv.stream.exported) priv.stream.exported->Interrupt(true);
   return TRUE;
 }
 
@@ -403,14 +441,16 @@ gboolean UnlockStop(GstBaseSrc* source) {
   Private& priv = PrivateOf(source);
   std::lock_guard lock(priv.mutex);
   priv.flushing = false;
+  if (priv.stream.exported) priv.stream.exported->Interrupt(false);
   return TRUE;
 }
 
-// Frame `number` of the stream, painted (and encoded), stamped and flagged.
-GstBuffer* MakeFrame(OxVirtualSrc* self, uint64_t number) {
+// Frame `number` of the stream, painted (and encoded), stamped and flagged,
+// in `frame` (the node's memory) or, when null, in new system memory.
+GstBuffer* MakeFrame(OxVirtualSrc* self, uint64_t number, GstBuffer* frame) {
   Stream& stream = self->priv.stream;
   const GstClockTime timestamp = number * stream.frameDuration;
-  GstBuffer* frame = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&stream.raw), nullptr);
+  if (!frame) frame = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&stream.raw), nullptr);
   GstVideoFrame video;
   if (!gst_video_frame_map(&video, &stream.raw, frame, GST_MAP_WRITE)) {
     gst_buffer_unref(frame);
@@ -439,6 +479,28 @@ GstBuffer* MakeFrame(OxVirtualSrc* self, uint64_t number) {
   return frame;
 }
 
+// The node's next buffer as DMA-buf memory on a node that exports them
+// (null `memory` otherwise); waits while every buffer is downstream.
+GstFlowReturn TakeNodeBuffer(OxVirtualSrc* self, GstBuffer*& memory) {
+  std::shared_ptr<ExportedBuffers> exported;
+  size_t size = 0;
+  {
+    std::lock_guard lock(self->priv.mutex);
+    exported = self->priv.stream.exported;
+    size = GST_VIDEO_INFO_SIZE(&self->priv.stream.raw);
+  }
+  if (!exported) return GST_FLOW_OK;
+  int error = 0;
+  memory = exported->Take(size, error);
+  if (memory) return GST_FLOW_OK;
+  if (error == 0) return GST_FLOW_FLUSHING;
+  GST_ELEMENT_ERROR(
+      self, RESOURCE, READ,
+      ("Failed to dequeue a buffer from device '%s'.", self->priv.settings.device.c_str()),
+      ("%s", g_strerror(error)));
+  return GST_FLOW_ERROR;
+}
+
 GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
   auto* self = reinterpret_cast<OxVirtualSrc*>(source);
   Private& priv = self->priv;
@@ -456,9 +518,15 @@ GstFlowReturn Create(GstPushSrc* source, GstBuffer** out) {
     const GstFlowReturn waited = WaitForFrameTime(self, duration, number);
     if (waited != GST_FLOW_OK) return waited;
   }
+  GstBuffer* memory = nullptr;
+  const GstFlowReturn taken = TakeNodeBuffer(self, memory);
+  if (taken != GST_FLOW_OK) return taken;
   std::lock_guard lock(priv.mutex);
-  if (!priv.stream.picture) return GST_FLOW_FLUSHING;
-  GstBuffer* frame = MakeFrame(self, number);
+  if (!priv.stream.picture) {
+    if (memory) gst_buffer_unref(memory);
+    return GST_FLOW_FLUSHING;
+  }
+  GstBuffer* frame = MakeFrame(self, number, memory);
   if (!frame) return GST_FLOW_ERROR;
   priv.stream.nextFrame = number + 1;
   *out = frame;

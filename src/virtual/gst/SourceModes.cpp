@@ -45,16 +45,23 @@ GstStructure* StructureOf(const FourccFormat& format) {
 
 }  // namespace
 
-std::vector<SourceMode> ReadSourceModes(platform::Platform& board, int fd) {
-  std::vector<SourceMode> modes;
+uint32_t CaptureBufferType(platform::Platform& board, int fd) {
   v4l2_capability capability{};
-  if (board.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return modes;
+  if (board.Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return 0;
   const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
                                                                          : capability.capabilities;
-  if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) return modes;
+  if (caps & V4L2_CAP_VIDEO_CAPTURE_MPLANE) return V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+  if (caps & V4L2_CAP_VIDEO_CAPTURE) return V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  return 0;
+}
+
+std::vector<SourceMode> ReadSourceModes(platform::Platform& board, int fd) {
+  std::vector<SourceMode> modes;
+  const uint32_t type = CaptureBufferType(board, fd);
+  if (type == 0) return modes;
 
   v4l2_fmtdesc description{};
-  description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  description.type = type;
   for (; board.Ioctl(fd, VIDIOC_ENUM_FMT, &description) == 0; ++description.index) {
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;

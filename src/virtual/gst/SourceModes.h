@@ -20,6 +20,11 @@ struct SourceMode {
   uint32_t rateDenominator = 1;
 };
 
+// The node's capture buffer type as v4l2src takes it from VIDIOC_QUERYCAP:
+// multi-planar when the node says so, else single-planar; 0 for a node
+// that does not capture video.
+uint32_t CaptureBufferType(platform::Platform& board, int fd);
+
 // Every discrete mode of the node open as `fd` on `board`, in the driver's
 // order. Empty when the node is not a video capture node.
 std::vector<SourceMode> ReadSourceModes(platform::Platform& board, int fd);

@@ -1,9 +1,11 @@
 #include "virtual/media/MediaBoardKeys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "virtual/UvcFormats.h"
 #include "virtual/YamlFields.h"
 #include "virtual/media/MediaNames.h"
 
@@ -53,11 +55,12 @@ MbusSizeRange ReadSize(const YAML::Node& node, const std::string& where, bool ra
   }
   if (w1 == 0 || h1 == 0 || w2 > 65536 || h2 > 65536 || w1 > w2 || h1 > h2)
     throw BoardFileError(node, where, "'" + text + "' is not a size range from 1x1 to 65536x65536");
-  return MbusSizeRange{w1, h1, w2, h2};
+  return MbusSizeRange{w1, h1, w2, h2, {}};
 }
 
 // One entry of a pad's formats: a bus code, or a list of codes that share
-// their sizes and rates, each an offer of its own.
+// their sizes and rates, each an offer of its own. Entries that name a code
+// again add sizes (with rates of their own) to it.
 std::vector<MbusCodeOffer> ReadOffers(const YAML::Node& node, const std::string& where) {
   YamlFields fields(node, where);
   MbusCodeOffer shared;
@@ -68,8 +71,10 @@ std::vector<MbusCodeOffer> ReadOffers(const YAML::Node& node, const std::string&
     throw BoardFileError(node, sizesWhere, "a bus code needs at least one size");
   if (fields.Has("fps")) {
     const std::string ratesWhere = fields.Path("fps");
+    std::vector<v4l2_fract> intervals;
     for (const YAML::Node& rate : Sequence(fields.Take("fps"), ratesWhere, 64, "64"))
-      shared.intervals.push_back(FramePeriod(rate, ratesWhere));
+      intervals.push_back(FramePeriod(rate, ratesWhere));
+    for (MbusSizeRange& size : shared.sizes) size.intervals = intervals;
   }
   std::vector<MbusCodeOffer> offers;
   if (fields.Has("code") == fields.Has("codes"))
@@ -140,8 +145,15 @@ PadDescription ReadPad(const YAML::Node& node, const std::string& where) {
     const std::vector<YAML::Node> offers =
         Sequence(fields.Take("formats"), fields.Path("formats"), 64, "64 bus codes");
     for (size_t i = 0; i < offers.size(); ++i) {
-      for (const MbusCodeOffer& offer : ReadOffers(offers[i], Indexed(fields.Path("formats"), i)))
-        pad.offers.push_back(offer);
+      for (const MbusCodeOffer& offer : ReadOffers(offers[i], Indexed(fields.Path("formats"), i))) {
+        const auto known = std::find_if(pad.offers.begin(), pad.offers.end(),
+                                        [&](const auto& have) { return have.code == offer.code; });
+        if (known == pad.offers.end()) {
+          pad.offers.push_back(offer);
+        } else {
+          known->sizes.insert(known->sizes.end(), offer.sizes.begin(), offer.sizes.end());
+        }
+      }
     }
   }
   if (!pad.offers.empty()) {
@@ -211,6 +223,52 @@ void ReadInterface(YamlFields& fields, EntityDescription& entity) {
   }
 }
 
+EntityDescription::SourceFormat ReadSourceFormat(const YAML::Node& node, const std::string& where) {
+  using SourceFormat = EntityDescription::SourceFormat;
+  const std::string text = Text(node, where);
+  if (text == "independent") return SourceFormat::Independent;
+  if (text == "from-sink") return SourceFormat::FromSink;
+  if (text == "sink-size") return SourceFormat::SinkSize;
+  throw BoardFileError(node, where,
+                       "expected independent, from-sink or sink-size, found '" + text + "'");
+}
+
+CapturePixelFormat ReadCaptureFormat(const YAML::Node& node, const std::string& where) {
+  YamlFields fields(node, where);
+  CapturePixelFormat format;
+  const YAML::Node fourcc = fields.Take("fourcc", true);
+  const std::string code = Text(fourcc, fields.Path("fourcc"));
+  if (!FindPixelFormat(code) || !FindPixelFormat(code)->bitsPerPixel)
+    throw BoardFileError(fourcc, fields.Path("fourcc"), "unknown raw pixel format '" + code + "'");
+  format.fourcc = FourccCode(code);
+  const std::string codesWhere = fields.Path("codes");
+  for (const YAML::Node& bus : Sequence(fields.Take("codes", true), codesWhere, 64, "64 bus codes"))
+    format.busCodes.push_back(Named(bus, codesWhere, MbusCodeNames(), "bus code"));
+  if (format.busCodes.empty())
+    throw BoardFileError(node, codesWhere, "a pixel format needs the bus codes it is made from");
+  fields.Finish();
+  return format;
+}
+
+CaptureDescription ReadCapture(const YAML::Node& node, const std::string& where) {
+  YamlFields fields(node, where);
+  CaptureDescription capture;
+  if (fields.Has("multiplanar"))
+    capture.multiplanar = Boolean(fields.Take("multiplanar"), fields.Path("multiplanar"));
+  if (fields.Has("configures-pipeline"))
+    capture.configuresPipeline =
+        Boolean(fields.Take("configures-pipeline"), fields.Path("configures-pipeline"));
+  const std::string formatsWhere = fields.Path("formats");
+  const std::vector<YAML::Node> formats =
+      Sequence(fields.Take("formats", true), formatsWhere, 64, "64 pixel formats");
+  for (size_t i = 0; i < formats.size(); ++i)
+    capture.formats.push_back(ReadCaptureFormat(formats[i], Indexed(formatsWhere, i)));
+  if (capture.formats.empty())
+    throw BoardFileError(node, formatsWhere, "a capture node needs at least one pixel format");
+  fields.Finish();
+  return capture;
+}
+
 EntityDescription ReadEntity(const YAML::Node& node, const std::string& where) {
   YamlFields fields(node, where);
   EntityDescription entity;
@@ -244,6 +302,20 @@ EntityDescription ReadEntity(const YAML::Node& node, const std::string& where) {
     if (entity.interface != EntityDescription::Interface::Subdevice)
       throw BoardFileError(node, fields.Path("routes"), "only a sub-device routes streams");
     entity.routes = ReadRoutes(fields.Take("routes"), fields.Path("routes"), entity);
+  }
+  if (fields.Has("source-format")) {
+    if (entity.routes)
+      throw BoardFileError(node, fields.Path("source-format"),
+                           "a routing sub-device passes formats along its routes");
+    entity.sourceFormat =
+        ReadSourceFormat(fields.Take("source-format"), fields.Path("source-format"));
+  }
+  if (fields.Has("capture")) {
+    if (entity.interface != EntityDescription::Interface::Video || entity.pads.size() != 1 ||
+        !(entity.pads[0].flags & MEDIA_PAD_FL_SINK))
+      throw BoardFileError(node, fields.Path("capture"),
+                           "only a video node with one sink pad captures");
+    entity.capture = ReadCapture(fields.Take("capture"), fields.Path("capture"));
   }
   fields.Finish();
   return entity;

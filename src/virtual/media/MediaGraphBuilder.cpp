@@ -11,6 +11,7 @@
 #include "virtual/Video4LinuxNode.h"
 #include "virtual/VirtualPlatform.h"
 #include "virtual/i2c/I2cAdapterNode.h"
+#include "virtual/media/MediaPipeline.h"
 #include "virtual/media/MediaVideoNode.h"
 #include "virtual/media/SubdevNode.h"
 
@@ -173,6 +174,25 @@ std::shared_ptr<ZepsDriverControls> DriverControlsOf(VirtualPlatform& board,
   return std::make_shared<ZepsDriverControls>(adapter, address, module);
 }
 
+// A capture node: its driver's formats at the modes of the sensor behind it.
+std::shared_ptr<MediaVideoNode> CaptureNode(const MediaVideoIdentity& identity,
+                                            const EntityDescription& entity, size_t index,
+                                            std::shared_ptr<MediaPipeline> pipeline,
+                                            const std::string& stateFolder) {
+  MediaCapture capture;
+  capture.description = *entity.capture;
+  capture.modes = pipeline->SensorModes(index);
+  if (capture.modes.empty())
+    throw std::runtime_error("capture node '" + entity.name +
+                             "': no sensor behind it offers a size with frame rates");
+  capture.entity = index;
+  capture.pipeline = std::move(pipeline);
+  if (!stateFolder.empty())
+    capture.streamLock = stateFolder + "/capture-" + identity.driver + "-" + identity.busInfo +
+                         "-" + entity.name + ".lock";
+  return std::make_shared<MediaVideoNode>(identity, std::move(capture));
+}
+
 }  // namespace
 
 MediaTopology NumberGraph(const MediaDeviceDescription& device, const std::vector<int>& nodes) {
@@ -269,11 +289,14 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
     Check(board.AddDirectory(parent), parent);
     auto store = std::make_shared<DeviceStateStore>(
         stateFolder, "media-" + device.driver + "-" + device.busInfo + "-links");
-    if (device.controller)
-      AddMediaNode(board, parent, numbers.media[d], device.model,
-                   std::make_shared<MediaControllerNode>(DeviceInfo(device, kernelVersion),
-                                                         NumberGraph(device, nodes),
-                                                         device.topologyChanges, store));
+    MediaTopology topology = NumberGraph(device, nodes);
+    std::shared_ptr<MediaControllerNode> controller;
+    if (device.controller) {
+      controller = std::make_shared<MediaControllerNode>(DeviceInfo(device, kernelVersion),
+                                                         topology, device.topologyChanges, store);
+      AddMediaNode(board, parent, numbers.media[d], device.model, controller);
+    }
+    auto pipeline = std::make_shared<MediaPipeline>(device, std::move(topology), controller);
     for (size_t i = 0; i < device.entities.size(); ++i) {
       const EntityDescription& entity = device.entities[i];
       const std::string number = std::to_string(nodes[i]);
@@ -283,6 +306,7 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
             std::make_shared<DeviceStateStore>(
                 stateFolder, "subdev-" + device.driver + "-" + device.busInfo + "-" + entity.name));
         subdev->SetDriverControls(DriverControlsOf(board, entity.name));
+        pipeline->SetSubdevice(i, subdev);
         AddVideo4LinuxNode(
             board, SubdeviceParent(board, entity.name, parent), "v4l-subdev" + number,
             kSubdevMinorBase + static_cast<unsigned>(nodes[i]), entity.name, {}, std::move(subdev));
@@ -290,7 +314,9 @@ void AddMediaDevices(VirtualPlatform& board, const std::vector<MediaDeviceDescri
         const MediaVideoIdentity identity{device.driver, entity.name, device.busInfo,
                                           kernelVersion};
         AddVideo4LinuxNode(board, parent, "video" + number, static_cast<unsigned>(nodes[i]),
-                           entity.name, {}, std::make_shared<MediaVideoNode>(identity));
+                           entity.name, {},
+                           entity.capture ? CaptureNode(identity, entity, i, pipeline, stateFolder)
+                                          : std::make_shared<MediaVideoNode>(identity));
       }
     }
   }

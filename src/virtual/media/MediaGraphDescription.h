@@ -15,19 +15,21 @@
 namespace ox::virt {
 
 // The sizes a pad takes for one bus code: a discrete size when the minimum
-// and maximum agree, a stepless range otherwise.
+// and maximum agree, a stepless range otherwise; and their frame periods.
 struct MbusSizeRange {
   uint32_t minWidth = 0;
   uint32_t minHeight = 0;
   uint32_t maxWidth = 0;
   uint32_t maxHeight = 0;
+  std::vector<v4l2_fract> intervals;  // empty: the entity has no frame timing
+
+  bool Discrete() const { return minWidth == maxWidth && minHeight == maxHeight; }
 };
 
-// One bus code a pad offers, its sizes and the frame periods of each size.
+// One bus code a pad offers and its sizes.
 struct MbusCodeOffer {
   uint32_t code = 0;
   std::vector<MbusSizeRange> sizes;
-  std::vector<v4l2_fract> intervals;  // empty: the entity has no frame timing
 };
 
 struct PadDescription {
@@ -47,8 +49,31 @@ struct RouteDescription {
   bool active = true;
 };
 
+// One pixel format of a capture node and the bus codes its driver takes
+// for it on the node's sink. The sizes and frame periods are the discrete
+// ones of the sensor that feeds the node.
+struct CapturePixelFormat {
+  uint32_t fourcc = 0;
+  std::vector<uint32_t> busCodes;
+};
+
+// What a capture node's driver offers and how it streams.
+struct CaptureDescription {
+  bool multiplanar = false;  // V4L2_CAP_VIDEO_CAPTURE_MPLANE, else V4L2_CAP_VIDEO_CAPTURE
+  // The driver sets the formats of the sub-devices up to the sensor itself
+  // when its format is set (a video-node-centric driver); otherwise the
+  // pipeline is set up from user space.
+  bool configuresPipeline = false;
+  std::vector<CapturePixelFormat> formats;
+};
+
 struct EntityDescription {
   enum class Interface { None, Subdevice, Video, Other };
+  // How a sub-device without routes relates its source pads to its sink
+  // (pad 0): independent pads; a copy of the sink's format, as CSI-2
+  // receivers keep it; or the sink's frame size with a bus code of the
+  // source's own, as the i.MX ISI pipe converts YUV and RGB.
+  enum class SourceFormat { Independent, FromSink, SinkSize };
   int line = 0;  // where the board file names it
   std::string name;
   uint32_t id = 0;  // 0: the next graph object id
@@ -61,6 +86,8 @@ struct EntityDescription {
   // Set: the sub-device routes streams (V4L2_SUBDEV_FL_STREAMS); unset:
   // it has no routing and the routing requests answer ENOTTY.
   std::optional<std::vector<RouteDescription>> routes;
+  SourceFormat sourceFormat = SourceFormat::Independent;
+  std::optional<CaptureDescription> capture;  // video nodes that capture
 };
 
 struct LinkDescription {

@@ -244,28 +244,55 @@ int SubdevNode::SetFormat(SubdevClient& client, uapi::SubdevFormat& request) {
   SubdevState* state = Target(client, request.which, request.pad, request.stream);
   if (!state) return -EINVAL;
   v4l2_mbus_framefmt* format = FormatAt(*state, request.pad, request.stream);
-  if (!RoutesStreams()) {
-    *format = Adjusted(request.pad, request.format);
-    // A new frame size takes the crop back to the whole frame.
-    if (entity.pads[request.pad].crop)
-      state->crops[{request.pad, 0}] = v4l2_rect{0, 0, format->width, format->height};
+  const bool source = entity.pads[request.pad].flags & MEDIA_PAD_FL_SOURCE;
+  if (RoutesStreams()) {
+    // A routing sub-device takes formats on its sink side and passes them
+    // through its routes; a source end reads back what its route brings.
+    if (!source) {
+      *format = Adjusted(request.pad, request.format);
+      for (const v4l2_subdev_route& route : state->routes) {
+        if ((route.flags & V4L2_SUBDEV_ROUTE_FL_ACTIVE) && route.sink_pad == request.pad &&
+            route.sink_stream == request.stream)
+          state->formats[{route.source_pad, route.source_stream}] = *format;
+      }
+    }
     request.format = *format;
     return 0;
   }
-  // A routing sub-device takes formats on its sink side and passes them
-  // through its routes; a source end reads back what its route brings.
-  if (entity.pads[request.pad].flags & MEDIA_PAD_FL_SOURCE) {
+  using SourceFormat = EntityDescription::SourceFormat;
+  if (source && entity.sourceFormat == SourceFormat::FromSink) {
     request.format = *format;
     return 0;
   }
-  *format = Adjusted(request.pad, request.format);
-  for (const v4l2_subdev_route& route : state->routes) {
-    if ((route.flags & V4L2_SUBDEV_ROUTE_FL_ACTIVE) && route.sink_pad == request.pad &&
-        route.sink_stream == request.stream)
-      state->formats[{route.source_pad, route.source_stream}] = *format;
+  v4l2_mbus_framefmt wanted = request.format;
+  if (source && entity.sourceFormat == SourceFormat::SinkSize) {
+    // The frame size is the sink's: only the bus code changes.
+    wanted.width = format->width;
+    wanted.height = format->height;
   }
+  *format = Adjusted(request.pad, wanted);
+  // A new frame size takes the crop back to the whole frame.
+  if (entity.pads[request.pad].crop)
+    state->crops[{request.pad, 0}] = v4l2_rect{0, 0, format->width, format->height};
+  if (!source && entity.sourceFormat != SourceFormat::Independent) Propagate(*state, *format);
   request.format = *format;
   return 0;
+}
+
+void SubdevNode::Propagate(SubdevState& state, const v4l2_mbus_framefmt& sink) {
+  for (uint32_t pad = 0; pad < entity.pads.size(); ++pad) {
+    if (!(entity.pads[pad].flags & MEDIA_PAD_FL_SOURCE)) continue;
+    v4l2_mbus_framefmt& format = state.formats[{pad, 0}];
+    if (entity.sourceFormat == EntityDescription::SourceFormat::FromSink) {
+      format = sink;
+      continue;
+    }
+    // The source starts again from the code the sink's puts out: the same
+    // code when the source offers it, else its first (YUV for YUV input).
+    format = Adjusted(pad, sink);
+    format.width = sink.width;
+    format.height = sink.height;
+  }
 }
 
 int SubdevNode::EnumCode(SubdevClient& client, uapi::SubdevMbusCodeEnum& request) {
@@ -295,12 +322,13 @@ int SubdevNode::EnumInterval(SubdevClient& client, uapi::SubdevFrameIntervalEnum
   std::memset(request.reserved, 0, sizeof request.reserved);
   if (!Target(client, request.which, request.pad, request.stream)) return -EINVAL;
   const MbusCodeOffer* offer = Offer(request.pad, request.code);
-  if (!offer || request.index >= offer->intervals.size()) return -EINVAL;
-  const bool sized = std::any_of(offer->sizes.begin(), offer->sizes.end(), [&](const auto& range) {
+  if (!offer) return -EINVAL;
+  // The periods of the first size entry that covers the frame.
+  const auto size = std::find_if(offer->sizes.begin(), offer->sizes.end(), [&](const auto& range) {
     return Contains(range, request.width, request.height);
   });
-  if (!sized) return -EINVAL;
-  request.interval = offer->intervals[request.index];
+  if (size == offer->sizes.end() || request.index >= size->intervals.size()) return -EINVAL;
+  request.interval = size->intervals[request.index];
   return 0;
 }
 

@@ -65,6 +65,8 @@ class SubdevNode : public CharDevice {
   v4l2_mbus_framefmt* FormatAt(SubdevState& state, uint32_t pad, uint32_t stream);
   const MbusCodeOffer* Offer(uint32_t pad, uint32_t code) const;
   v4l2_mbus_framefmt Adjusted(uint32_t pad, const v4l2_mbus_framefmt& requested) const;
+  // A sink format set on a sub-device whose source pads follow its sink.
+  void Propagate(SubdevState& state, const v4l2_mbus_framefmt& sink);
   // Answers a request with `active` as loaded.
   int Answer(SubdevClient& client, unsigned long request, void* argument);
   // The kept ACTIVE state (the power-up state when none is kept).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/SubdevApi.h"
 #include "virtual/Board.h"
 
 namespace ox::virt {
@@ -63,6 +64,22 @@ class MediaBoard {
   template <typename Argument>
   int Request(int fd, unsigned long request, Argument& argument) {
     return board->Ioctl(fd, request, &argument) == 0 ? 0 : errno;
+  }
+  // Sets the ACTIVE format of a sub-device pad (stream 0), as a pipeline's
+  // set-up does: 0, or the errno.
+  int SetActiveFormat(const std::string& node, uint32_t pad, uint32_t code, uint32_t width,
+                      uint32_t height) {
+    const int fd = Open(node);
+    uapi::SubdevFormat format{};
+    format.which = V4L2_SUBDEV_FORMAT_ACTIVE;
+    format.pad = pad;
+    format.format.code = code;
+    format.format.width = width;
+    format.format.height = height;
+    format.format.field = V4L2_FIELD_NONE;
+    const int result = Request(fd, VIDIOC_SUBDEV_S_FMT, format);
+    board->Close(fd);
+    return result;
   }
   VirtualPlatform& Board() { return *board; }
 
