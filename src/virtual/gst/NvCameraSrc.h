@@ -3,8 +3,8 @@
 // (property "device") into NVMM buffers and offers UYVY only (the camera
 // source's caps list no other format). Inside it is the board's own capture
 // source, "oxvirtualsrc", followed by a label that moves the frames into
-// NVMM caps; the buffers themselves carry the pixels in system memory,
-// which only the board's "nvvidconv" reads.
+// NVMM caps; the buffers are the capture source's own (DMA-buf memory from
+// a media graph's node), which only the board's "nvvidconv" reads.
 #pragma once
 
 namespace ox::virt {

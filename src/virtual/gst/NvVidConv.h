@@ -3,7 +3,8 @@
 // raw video in either memory and gives it in either, converting between the
 // pixel formats below at the same size and rate. Like the hardware converter
 // it writes every frame anew, also when nothing changes but the memory.
-// NVMM frames are the board's: the pixels in system memory under NVMM caps.
+// NVMM frames are the board's: readable frames under NVMM caps; what it
+// writes is system memory.
 #pragma once
 
 namespace ox::virt {

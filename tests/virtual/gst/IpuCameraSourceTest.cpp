@@ -72,17 +72,27 @@ TEST(IpuSensorConfigTest, TemplateNamesItsZepsModule) {
   EXPECT_NE(xml->find("<videonode name=\"zeps 3-0048\""), std::string::npos);
 }
 
-// On the template, the camera source's first sensor is the module behind
-// the CSI-2 receiver's first capture node.
+// On the template, the camera source's first sensor is the ZEPS module
+// behind the CSI-2 receiver's first capture node, which streams it.
 TEST(IpuSensorConfigTest, TemplateSensorStreamsTheFirstCaptureNode) {
   gst_init(nullptr, nullptr);
   auto board = LoadBoard(TemplateText("ipu6"));
   ASSERT_TRUE(board);
+  GstElement* pipeline = gst_pipeline_new("camera");
   GstElement* camera = board->MakeElement("icamerasrc", "");
   ASSERT_NE(camera, nullptr);
-  gst_object_ref_sink(camera);
   g_object_set(camera, "device-name", 0, nullptr);
-  gst_element_set_state(camera, GST_STATE_READY);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  g_autoptr(GstCaps) caps =
+      gst_caps_from_string("video/x-raw,format=UYVY,width=1280,height=720,framerate=30/1");
+  g_object_set(filter, "caps", caps, nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), camera, filter, sink, nullptr);
+  ASSERT_TRUE(gst_element_link_many(camera, filter, sink, nullptr));
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  g_autoptr(GstSample) sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kWait);
+  EXPECT_NE(sample, nullptr);
+
   g_autoptr(GstElement) inner = gst_bin_get_by_name(GST_BIN(camera), "source");
   ASSERT_NE(inner, nullptr);
   g_autofree gchar* device = nullptr;
@@ -90,8 +100,8 @@ TEST(IpuSensorConfigTest, TemplateSensorStreamsTheFirstCaptureNode) {
   ASSERT_EQ(std::string(device).rfind("/dev/", 0), 0u) << device;
   EXPECT_EQ(board->ReadFile("/sys/class/video4linux/" + std::string(device + 5) + "/name"),
             "Intel IPU6 CSI-2 0 capture 0\n");
-  gst_element_set_state(camera, GST_STATE_NULL);
-  gst_object_unref(camera);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
 }
 
 // An IPU6 board whose configuration is replaced by one with four sensors:

@@ -110,6 +110,18 @@ class Chain {
   }
 };
 
+// The /dev node of the video4linux device named `name` on the installed
+// board, or "".
+std::string NodeNamed(const std::string& name) {
+  auto& board = ox::platform::Current();
+  for (const std::string& entry :
+       board.ListDirectory("/sys/class/video4linux").value_or(std::vector<std::string>{})) {
+    if (board.ReadFile("/sys/class/video4linux/" + entry + "/name") == name + "\n")
+      return "/dev/" + entry;
+  }
+  return "";
+}
+
 std::string RawCaps(const std::string& format, const char* memory = "") {
   return std::string("video/x-raw") + memory + ",format=" + format;
 }
@@ -125,7 +137,8 @@ class JetsonElementsTest : public ::testing::Test {
   }
 
   // Two frames through `chain`, which must be whole frames of `format`.
-  static void ExpectFrames(Chain& chain, const std::string& format, const std::string& what) {
+  static void ExpectFrames(Chain& chain, const std::string& format, const std::string& what,
+                           int width = 64, int height = 48) {
     ASSERT_TRUE(chain.problem.empty()) << what << ": " << chain.problem;
     chain.Play();
     for (int i = 0; i < 2; ++i) {
@@ -136,8 +149,8 @@ class JetsonElementsTest : public ::testing::Test {
       ASSERT_TRUE(gst_video_info_from_caps(&info, caps)) << what;
       EXPECT_STREQ(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)), format.c_str())
           << what;
-      EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), 64) << what;
-      EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&info), 48) << what;
+      EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), width) << what;
+      EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&info), height) << what;
       // The application receives system memory.
       EXPECT_TRUE(gst_caps_features_is_equal(gst_caps_get_features(caps, 0),
                                              GST_CAPS_FEATURES_MEMORY_SYSTEM_MEMORY))
@@ -185,6 +198,28 @@ TEST_F(JetsonElementsTest, CameraSourceRefusesOtherFormatsAndSystemMemory) {
     chain.Play();
     EXPECT_NE(chain.Error().find("not-negotiated"), std::string::npos) << caps;
   }
+}
+
+// The template's ZEPS module, behind the VI channel's node, through both
+// chains: the camera source for a width in its steps, v4l2src otherwise.
+TEST_F(JetsonElementsTest, TemplateModuleStreamsThroughBothChains) {
+  const std::string node = NodeNamed("vi-output, zeps 9-0048");
+  ASSERT_FALSE(node.empty());
+  {
+    Chain chain({{"nvv4l2camerasrc", "device=" + node},
+                 {"capsfilter",
+                  RawCaps("UYVY", "(memory:NVMM)") + ",width=1920,height=1080,framerate=30/1"},
+                 {"nvvidconv", ""},
+                 {"capsfilter", RawCaps("UYVY")}});
+    ExpectFrames(chain, "UYVY", "nvv4l2camerasrc", 1920, 1080);
+  }
+  Chain chain({{"v4l2src", "device=" + node},
+               {"capsfilter", RawCaps("YUY2") + ",width=1280,height=720,framerate=60/1"},
+               {"nvvidconv", ""},
+               {"capsfilter", RawCaps("YUY2", "(memory:NVMM)")},
+               {"nvvidconv", ""},
+               {"capsfilter", RawCaps("YUY2")}});
+  ExpectFrames(chain, "YUY2", "v4l2src", 1280, 720);
 }
 
 // What the converter writes is the picture it was given: a solid colour
