@@ -10,25 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "camera/OxCamera.h"
-#include "e2e/RouteBoard.h"
-#include "support/ElementWatch.h"
+#include "e2e/MipiBoard.h"
+#include "support/BoardTemplate.h"
 
 namespace {
-
-// An element as the library asked for it: "factory:name".
-struct Link {
-  std::string factory;
-  std::string name;
-};
-
-bool operator==(const Link& a, const Link& b) {
-  return a.factory == b.factory && a.name == b.name;
-}
-
-std::ostream& operator<<(std::ostream& out, const Link& link) {
-  return out << link.factory << ":" << link.name;
-}
 
 const std::vector<Link> kCaptureChain = {
     {"v4l2src", "mipi-source"}, {"capsfilter", "capsfilter"}, {"appsink", "sink"}};
@@ -42,75 +27,17 @@ void PrintTo(const Family& family, std::ostream* out) {
   *out << family.board;
 }
 
-// The families whose format list comes from the sensor sub-device.
 const Family kFamilies[] = {
     {"ti", kCaptureChain},
+    {"imx95", kCaptureChain},
+    {"imx93", kCaptureChain},
     {"imx8mm", kCaptureChain},
+    {"imx8mp", kCaptureChain},
+    {"imx6s", kCaptureChain},
     {"rpi4", kCaptureChain},
     {"rpi5", kCaptureChain},
     {"ipu6",
      {{"icamerasrc", "mipi-icamerasrc"}, {"capsfilter", "capsfilter"}, {"appsink", "sink"}}},
-};
-
-// A board template with its ZEPS module open, and the elements made for it.
-class MipiBoard : public RouteBoard {
- protected:
-  std::unique_ptr<ox::platform::Platform> Wrapped(
-      std::unique_ptr<ox::virt::VirtualPlatform> loaded) override {
-    auto made = std::make_unique<ElementWatch>(std::move(loaded));
-    watch = made.get();
-    return made;
-  }
-
-  // Opens the board's first camera, its ZEPS module, and sets its first
-  // listed format.
-  void SetFirstFormat(const std::string& board) {
-    setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
-    InstallBoardFile(board + ".yaml");
-    std::vector<std::string> names;
-    ASSERT_GE(OxDiscoverCameraDevices(names), 1);
-    camera = OxInitialCameraDevice(0);
-    ASSERT_TRUE(camera);
-    ASSERT_EQ(OxOpen(camera), 0);
-    std::vector<OxFormat> formats;
-    ASSERT_EQ(OxGetFormatList(camera, formats), 0) << log.Text();
-    ASSERT_FALSE(formats.empty());
-    format = formats.front();
-    ASSERT_EQ(OxSetFormat(camera, format), 0) << log.Text();
-  }
-
-  // The pipeline's elements from its source to its sink, as the library
-  // asked for them.
-  std::vector<Link> Chain(GstElement* sink) {
-    std::vector<Link> chain;
-    for (GstElement* element = sink; element;) {
-      chain.insert(chain.begin(), Link{watch->FactoryAskedFor(element), GST_OBJECT_NAME(element)});
-      GstPad* sinkPad = gst_element_get_static_pad(element, "sink");
-      if (!sinkPad) break;
-      GstPad* peer = gst_pad_get_peer(sinkPad);
-      gst_object_unref(sinkPad);
-      element = peer ? gst_pad_get_parent_element(peer) : nullptr;
-      if (peer) gst_object_unref(peer);
-      if (element) gst_object_unref(element);  // the pipeline holds it
-    }
-    return chain;
-  }
-
-  // The caps of the capture format, written out independently of the library.
-  std::string ExpectedCaps() const {
-    static const char* const kNames[] = {"UYVY", "YUY2", "UYVY", "NV12",  "",
-                                         "BGRA", "BGRx", "BGR",  "RGB16", "RGB"};
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "video/x-raw, format=(string)%s, width=(int)%u, height=(int)%u, "
-                  "framerate=(fraction)%u/1",
-                  kNames[format.format], format.width, format.height, format.framerate);
-    return text;
-  }
-
-  ElementWatch* watch = nullptr;
-  std::shared_ptr<OxCamera> camera;
-  OxFormat format{};
 };
 
 class MipiPipelineTest : public MipiBoard, public testing::WithParamInterface<Family> {};
@@ -192,5 +119,93 @@ INSTANTIATE_TEST_SUITE_P(Boards, MipiPadFormatTest, testing::ValuesIn(kPreparedP
                          [](const testing::TestParamInfo<PreparedPads>& info) {
                            return std::string(info.param.board);
                          });
+
+}  // namespace
+
+namespace {
+
+// The caps text of the element named `name` of the pipeline.
+std::string FilterCaps(GstElement* pipeline, const char* name) {
+  GstElement* filter = gst_bin_get_by_name(GST_BIN(pipeline), name);
+  if (!filter) return "";
+  GstCaps* caps = nullptr;
+  g_object_get(filter, "caps", &caps, nullptr);
+  gst_object_unref(filter);
+  if (!caps) return "";
+  gchar* text = gst_caps_to_string(caps);
+  std::string result = text;
+  g_free(text);
+  gst_caps_unref(caps);
+  return result;
+}
+
+class JetsonPipelineTest : public MipiBoard {
+ protected:
+  GstElement* Pipeline() const {
+    return GST_ELEMENT(GST_OBJECT_PARENT(watch->LastMade("appsink")));
+  }
+};
+
+TEST_F(JetsonPipelineTest, AWidthTheSourceTakesStaysInDeviceMemoryUntilOneConverter) {
+  ASSERT_NO_FATAL_FAILURE(SetFirstFormat("jetson"));
+  ASSERT_EQ(format.width % 64, 0);
+  EXPECT_EQ(Chain(watch->LastMade("appsink")),
+            (std::vector<Link>{{"nvv4l2camerasrc", "nvv4l2camerasrc"},
+                               {"capsfilter", "capsfilter"},
+                               {"nvvidconv", "nvvidconv_cpu"},
+                               {"capsfilter", "capsfilter_cpu"},
+                               {"appsink", "sink"}}));
+  const std::string size = ", width=(int)" + std::to_string(format.width) + ", height=(int)" +
+                           std::to_string(format.height);
+  EXPECT_EQ(FilterCaps(Pipeline(), "capsfilter"), "video/x-raw(memory:NVMM), format=(string)UYVY" +
+                                                      size + ", framerate=(fraction)" +
+                                                      std::to_string(format.framerate) + "/1");
+  EXPECT_EQ(FilterCaps(Pipeline(), "capsfilter_cpu"), "video/x-raw, format=(string)UYVY");
+}
+
+TEST_F(JetsonPipelineTest, AnyOtherWidthIsCapturedBySystemMemoryAndConvertedTwice) {
+  ASSERT_NO_FATAL_FAILURE(SetFirstFormat(Replaced(
+      TemplateText("jetson"), "sizes: [1920x1080, 1280x720, 640x480]", "sizes: [1296x972]")));
+  ASSERT_EQ(format.width, 1296);
+  EXPECT_EQ(Chain(watch->LastMade("appsink")), (std::vector<Link>{{"v4l2src", "v4l2src"},
+                                                                  {"capsfilter", "capsfilter"},
+                                                                  {"nvvidconv", "nvvidconv_nvmm"},
+                                                                  {"capsfilter", "capsfilter_nvmm"},
+                                                                  {"nvvidconv", "nvvidconv_cpu"},
+                                                                  {"capsfilter", "capsfilter_cpu"},
+                                                                  {"appsink", "sink"}}));
+  EXPECT_EQ(FilterCaps(Pipeline(), "capsfilter_nvmm"),
+            "video/x-raw(memory:NVMM), format=(string)UYVY");
+}
+
+using Imx95FormatTest = MipiBoard;
+
+TEST_F(Imx95FormatTest, EverySensorModeInEveryPixelFormatOfTheCaptureNode) {
+  ASSERT_NO_FATAL_FAILURE(OpenFirstCamera("imx95"));
+  std::vector<OxFormat> formats;
+  ASSERT_EQ(OxGetFormatList(camera, formats), 0);
+  std::vector<std::string> listed;
+  for (const OxFormat& each : formats) {
+    listed.push_back(std::to_string(each.format) + ":" + std::to_string(each.width) + "x" +
+                     std::to_string(each.height) + "@" + std::to_string(each.framerate));
+  }
+  // YUYV (1) then AR24 (5), as the ISI's capture node lists them.
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"1:1280x720@60", "1:1920x1080@30", "1:1920x1080@60",
+                                      "5:1280x720@60", "5:1920x1080@30", "5:1920x1080@60"}));
+}
+
+TEST_F(Imx95FormatTest, OnlyRgbFormatsTurnTheIsiOutputToRgb) {
+  ASSERT_NO_FATAL_FAILURE(OpenFirstCamera("imx95"));
+  const std::string yuv = FormatOf("mxc_isi.0", 1, 0);
+  format.format = OX_IMAGE_FORMAT_YUY2;
+  ASSERT_EQ(OxSetFormat(camera, format), 0);
+  EXPECT_EQ(FormatOf("mxc_isi.0", 1, 0).substr(FormatOf("mxc_isi.0", 1, 0).find('/')),
+            yuv.substr(yuv.find('/')));
+  format.format = OX_IMAGE_FORMAT_BGRA;
+  ASSERT_EQ(OxSetFormat(camera, format), 0);
+  EXPECT_EQ(FormatOf("mxc_isi.0", 1, 0),
+            std::to_string(format.width) + "x" + std::to_string(format.height) + "/0x100a");
+}
 
 }  // namespace
