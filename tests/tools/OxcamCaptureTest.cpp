@@ -171,3 +171,48 @@ INSTANTIATE_TEST_SUITE_P(Counts, OxcamRate,
                                            RateCase{"3", "[0-9]+\\.[0-9] frames per second\n"}));
 
 }  // namespace
+
+namespace {
+
+// oxcam capture of each family's ZEPS module, on that family's template.
+class OxcamMipiCapture : public testing::TestWithParam<const char*> {
+ protected:
+  OxcamRun Capture(std::vector<std::string> options) {
+    std::vector<std::string> arguments = {
+        "--virtual", std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/" + GetParam() + ".yaml",
+        "capture",   "0",
+        "--count",   "2"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunOxcam(arguments);
+  }
+
+  TempDir folder;
+};
+
+TEST_P(OxcamMipiCapture, SavesAPictureOfTheModule) {
+  const OxcamRun run = Capture({"--output", folder.Path() + "/frame.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(folder.Read("frame.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OxcamMipiCapture,
+                         testing::Values("ti", "imx95", "imx93", "imx8mm", "imx8mp", "imx6s",
+                                         "rpi4", "rpi5", "ipu6", "jetson"));
+
+TEST(OxcamMipiDmabufCapture, TheFrameThroughItsDescriptorIsTheWholeFrame) {
+  TempDir folder;
+  const OxcamRun run =
+      RunOxcam({"--virtual", std::string(ORVANESDK_SOURCE_DATA_DIR) + "/boards/imx95.yaml",
+                "capture", "0", "--format", "YUYV", "--size", "1280x720", "--dmabuf", "--output",
+                folder.Path() + "/frame.raw"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(folder.Read("frame.raw").size(), 1280u * 720u * 2u);
+}
+
+TEST(OxcamMipiDmabufCapture, AUsbCameraHasNoDescriptorsToHandOut) {
+  const OxcamRun run = RunOxcam(OnVirtualBoard({"capture", "/dev/video2", "--dmabuf"}));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("result -3"), std::string::npos) << run.err;
+}
+
+}  // namespace
