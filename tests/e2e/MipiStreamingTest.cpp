@@ -211,6 +211,22 @@ TEST_F(MipiDescriptorCountTest, NoDescriptorIsLeftBehind) {
 
 using MipiRefusalTest = MipiBoard;
 
+TEST_F(MipiRefusalTest, AFormatSetWithoutListingFirstIsPreparedAllTheSame) {
+  setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
+  InstallBoardFile("imx95.yaml");
+  std::vector<std::string> names;
+  ASSERT_GE(OxDiscoverCameraDevices(names), 1);
+  camera = OxInitialCameraDevice(0);
+  ASSERT_EQ(OxOpen(camera), 0);
+  OxFormat known{};
+  known.width = 1280;
+  known.height = 720;
+  known.framerate = 60;
+  known.format = OX_IMAGE_FORMAT_YUY2;
+  ASSERT_EQ(OxSetFormat(camera, known), 0);
+  EXPECT_EQ(OxStartStreaming(camera), 0) << log.Text();
+}
+
 TEST_F(MipiRefusalTest, StopWithoutStartSaysSo) {
   ASSERT_NO_FATAL_FAILURE(OpenFirstCamera("imx95"));
   EXPECT_EQ(OxStopStreaming(camera), -1);

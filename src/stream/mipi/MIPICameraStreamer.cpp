@@ -33,9 +33,14 @@ MIPICameraStreamer::~MIPICameraStreamer() {
   if (pipeline.Exists()) StopStreaming();
 }
 
-int MIPICameraStreamer::GetFormatList(std::vector<OxFormat>& list) {
+void MIPICameraStreamer::DetectBoard() {
   platform = GetPlatform();
   kernel66 = IsKernel66OrLater();
+  boardDetected = true;
+}
+
+int MIPICameraStreamer::GetFormatList(std::vector<OxFormat>& list) {
+  DetectBoard();
   const bool sensorLists =
       info.mediaFamily == MEDIA_FAMILY_TI || info.mediaFamily == MEDIA_FAMILY_IPU6 ||
       info.mediaFamily == MEDIA_FAMILY_RPI || (platform == PLATFORM_IMX8MM && kernel66);
@@ -54,6 +59,9 @@ int MIPICameraStreamer::PrepareSubdevices(OxFormat format) {
 }
 
 int MIPICameraStreamer::SetFormat(OxFormat format) {
+  // A caller that knows its mode need not list the formats first: the
+  // preparation depends on the board all the same.
+  if (!boardDetected) DetectBoard();
   if (PrepareSubdevices(format) != 0) {
     OX_ERROR("Failed to set format to entities");
     return -1;

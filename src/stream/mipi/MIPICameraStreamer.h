@@ -92,6 +92,9 @@ class MIPICameraStreamer : public CameraStreamer {
   // The sensor's format for `format` in `fmt`, set on the sensor; 0, or -1
   // after saying why.
   int SetSensorActiveFormat(OxFormat format, v4l2_mbus_framefmt& fmt);
+  // Reads the board and its kernel's generation, which decide the format
+  // list and the preparation.
+  void DetectBoard();
   // The prepared sub-devices, or -1 when the board's preparation failed.
   int PrepareSubdevices(OxFormat format);
   // An empty pipeline named as every MIPI pipeline is.
@@ -109,8 +112,9 @@ class MIPICameraStreamer : public CameraStreamer {
   ox::platform::UniqueFd sensorFd;  // the sensor sub-device
   ox::stream::AppSinkPipeline pipeline;
   std::map<std::string, int> ipuCameraMap;
-  int platform = 0;  // the board, once the format list has been read
+  int platform = 0;  // the board, once detected
   bool kernel66 = false;
+  bool boardDetected = false;
   std::mutex handedOutMutex;
   std::set<int> handedOut;  // descriptors with the caller; guarded by handedOutMutex
 };
