@@ -270,3 +270,27 @@ TEST_F(MipiRefusalTest, AModeTheSensorDoesNotOfferDoesNotStream) {
 }
 
 }  // namespace
+
+namespace {
+
+using MipiVanishingNodeTest = MipiBoard;
+
+TEST_F(MipiVanishingNodeTest, FramesStopAndTheStreamStillStops) {
+  ASSERT_NO_FATAL_FAILURE(SetFirstFormat("imx95"));
+  ASSERT_EQ(OxStartStreaming(camera), 0) << log.Text();
+  std::vector<uint8_t> frame(FrameSize(format));
+  int size = 0;
+  ASSERT_EQ(OxGetImage(camera, frame.data(), frame.size(), &size, kTimeoutMs), OX_FRAME_OK);
+  // The capture node goes away under the running stream: every request
+  // on it now fails as on a device that was removed.
+  board->FailNextIoctls(camera->Info().devicePath, 1000000, ENODEV);
+  board->RemovePath(camera->Info().devicePath);
+  int result = OX_FRAME_OK;
+  for (int i = 0; i < 10 && result == OX_FRAME_OK; ++i)
+    result = OxGetImage(camera, frame.data(), frame.size(), &size, 500);
+  EXPECT_NE(result, OX_FRAME_OK);
+  OxStopStreaming(camera);
+  EXPECT_EQ(OxClose(camera), 0);
+}
+
+}  // namespace
