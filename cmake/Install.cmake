@@ -19,6 +19,8 @@ endif()
 install(TARGETS oxcam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY include/orvanesdk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 # The configuration reader looks for its files in <prefix>/share/orvanesdk.
+install(FILES data/profile.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk
+  COMPONENT runtime)
 install(FILES data/OxConfig.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk COMPONENT runtime)
 install(FILES data/OxExposure.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk
   COMPONENT runtime OPTIONAL)

@@ -79,6 +79,17 @@ void LoadBoard(ox::ByteSpan bytes);
 // module able to save it).
 void ReadStateFile(ox::ByteSpan bytes);
 
+// A profile document (JSON), read and validated as OxLoadProfileConfig does:
+// a document accepted is an object with every required member, and written
+// again compactly is accepted again.
+void ReadProfile(ox::ByteSpan bytes);
+
+// A sensor-configuration image, decoded with the register maps of both
+// families and with none: the document always holds the fixed members and
+// reads back the same once written; then the bytes as an on-sensor profile
+// record, whose document the profile loader always accepts.
+void DecodeSensorData(ox::ByteSpan bytes);
+
 // oxcam's command line: the input split at NUL bytes into its words, run
 // through oxcam's own argument handling and commands (Run(), without the
 // last-resort catch of main()) on the built-in virtual board, each input in

@@ -8,5 +8,6 @@
 #include <orvanesdk/OxMaker.h>
 #include <orvanesdk/OxMakerTypes.h>
 #include <orvanesdk/OxMedia.h>
+#include <orvanesdk/OxProfiles.h>
 #include <orvanesdk/OxRoutes.h>
 #include <orvanesdk/OxTypes.h>

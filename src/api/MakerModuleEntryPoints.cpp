@@ -10,7 +10,6 @@
 
 using ox::api::MakerKind;
 using ox::api::MakerUsbKind;
-using ox::api::NotAvailableInThisBuild;
 using ox::api::WithCamera;
 using ox::api::WithCameraOfKind;
 
@@ -72,17 +71,19 @@ int OxExportSensorConfig(std::shared_ptr<OxCamera> camera, std::string path) {
                                      [&](OxOrvaneCamera& c) { return c.ExportSensorConfig(path); });
 }
 
-// The on-sensor profile is not part of this build yet.
-int OxGetOSPProfileConfig(std::shared_ptr<OxCamera> camera, std::string& /*json*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetOSPProfileConfig(std::shared_ptr<OxCamera> camera, std::string& json) {
+  return WithCameraOfKind<MakerKind>(
+      __func__, camera, [&](OxOrvaneCamera& c) { return c.GetOSPProfileConfig(json); });
 }
 
-int OxGetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG& /*flag*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG& flag) {
+  return WithCameraOfKind<MakerKind>(__func__, camera,
+                                     [&](OxOrvaneCamera& c) { return c.GetOSPProfileFlag(flag); });
 }
 
-int OxSetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG /*flag*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxSetOSPProfileFlag(std::shared_ptr<OxCamera> camera, OX_OSP_PROFILE_FLAG flag) {
+  return WithCameraOfKind<MakerKind>(__func__, camera,
+                                     [&](OxOrvaneCamera& c) { return c.SetOSPProfileFlag(flag); });
 }
 
 int OxResetOSPProfileConfig(std::shared_ptr<OxCamera> camera) {

@@ -92,6 +92,9 @@ int OxOrvaneCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& /*flag*/) {
 int OxOrvaneCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG /*flag*/) {
   return NotProvided();
 }
+ProfileConfig* OxOrvaneCamera::GetProfileConfig() {
+  return nullptr;
+}
 int OxOrvaneCamera::GetCurrentGain(uint8_t& /*gain*/) {
   return NotProvided();
 }

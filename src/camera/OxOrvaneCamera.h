@@ -20,6 +20,7 @@
 namespace YAML {
 class Node;
 }
+class ProfileConfig;
 
 class OxOrvaneCamera : public OxGenericCamera {
  public:
@@ -59,6 +60,8 @@ class OxOrvaneCamera : public OxGenericCamera {
   virtual int GetOSPProfileConfig(std::string& json);
   virtual int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag);
   virtual int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag);
+  // The camera profile the family keeps for the camera; null in the base.
+  virtual ProfileConfig* GetProfileConfig();
 
   virtual int GetCurrentGain(uint8_t& gain);
 

@@ -54,6 +54,10 @@ int OxOrvaneUVCCamera::SendCommand(uint8_t selector, uint8_t value) {
   return SetExtensionUnit(selector, &value, 1);
 }
 
+int OxOrvaneUVCCamera::SendProfileFlag(uint8_t flag) {
+  return SendCommand(kProfileFlagSelector, flag);
+}
+
 int OxOrvaneUVCCamera::GetUSBFirmwareVersion(std::string& version) {
   std::array<uint8_t, 4> bytes{};
   if (GetExtensionUnit(kFirmwareVersionSelector, bytes.data(), bytes.size()) != 0 ||

@@ -43,6 +43,8 @@ class OxOrvaneUVCCamera : public OxOrvaneCamera {
   int EnterBootloaderMode();
   // Drives the ISP's reset line.
   int ResetISP(bool on);
+  // Hands the on-sensor profile flag to the module (one byte, SET_CUR).
+  int SendProfileFlag(uint8_t flag);
 
  protected:
   // The extension unit of the bridge.
@@ -51,6 +53,7 @@ class OxOrvaneUVCCamera : public OxOrvaneCamera {
   static constexpr uint8_t kBootloaderSelector = 2;
   static constexpr uint8_t kResetSelector = 3;
   static constexpr uint8_t kTunnelSelector = 6;
+  static constexpr uint8_t kProfileFlagSelector = 7;
   static constexpr uint8_t kISPResetSelector = 9;
 
   // One extension-unit request of `size` bytes; -1 when the camera is not

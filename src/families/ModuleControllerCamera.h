@@ -17,6 +17,9 @@
 #include "camera/module/ModuleController.h"
 #include "firmware/module/OxZEPSFirmwareUpgrade.h"
 #include "log/OxLogger.h"
+#include "profiles/OSPFirmwareGate.h"
+#include "profiles/ProfileConfig.h"
+#include "profiles/ZEPSOSPProfile.h"
 
 template <typename Base>
 class ModuleControllerCamera : public Base {
@@ -26,7 +29,9 @@ class ModuleControllerCamera : public Base {
       : Base(info),
         controller(*this, controllerAddress),
         eHDR(*this, weightRefusal),
-        moduleFirmware(*this, controllerAddress) {}
+        moduleFirmware(*this, controllerAddress),
+        profileConfig(*this),
+        ospProfile(*this, controllerAddress) {}
 
   int GetCurrentGain(uint8_t& gain) override { return controller.GetCurrentGain(gain); }
   int GetCurrentExposure(uint32_t& exposure) override {
@@ -107,6 +112,18 @@ class ModuleControllerCamera : public Base {
     return controller.ExportSensorConfig(path, this->Info().deviceName);
   }
 
+  // --- camera profile and on-sensor profile ------------------------------------------
+  ProfileConfig* GetProfileConfig() override { return &profileConfig; }
+  int GetOSPProfileConfig(std::string& json) override {
+    return AllowsOSP(OX_CALL_SITE) ? ospProfile.GetOSPProfileConfig(json) : -1;
+  }
+  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override {
+    return AllowsOSP(OX_CALL_SITE) ? ospProfile.GetOSPProfileFlag(flag) : -1;
+  }
+  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override {
+    return AllowsOSP(OX_CALL_SITE) ? ospProfile.SetOSPProfileFlag(flag) : -1;
+  }
+
  protected:
   // Sets the exposure time through `transport`, checked against the range
   // the property layer reports for it; a refusal is logged under `site`.
@@ -124,7 +141,15 @@ class ModuleControllerCamera : public Base {
         ox::isp::Bounds{static_cast<double>(min), static_cast<double>(max)});
   }
 
+  // The controller's firmware keeps the on-sensor profile from 24.07.01.00 on.
+  bool AllowsOSP(OxCallSite site) {
+    return ox::profiles::FirmwareAllowsOSP(*this, ox::profiles::OSPFirmware::ModuleController,
+                                           site);
+  }
+
   ModuleController controller;
   EHDRRegisters eHDR;
   OxZEPSFirmwareUpgrade moduleFirmware;
+  ProfileConfig profileConfig;
+  ZEPSOSPProfile ospProfile;
 };

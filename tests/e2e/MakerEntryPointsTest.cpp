@@ -127,8 +127,7 @@ TEST_F(MakerEntryPointsTest, OperationsOfFamiliesToComeAnswerMinusOneWithoutDevi
   auto camera = Open(kQbs);
   auto& module = Module(kQbs);
   const std::set<std::string> later = {"OxAP1302SensorRegisterRead", "OxAP1302SensorRegisterWrite",
-                                       "OxGetSensorUniqueID",        "OxGetOSPProfileConfig",
-                                       "OxGetOSPProfileFlag",        "OxSetOSPProfileFlag"};
+                                       "OxGetSensorUniqueID"};
   for (const auto& entry : MakerEntryPoints()) {
     if (!later.count(entry.name)) continue;
     Forget(module);

@@ -96,6 +96,12 @@ expect "oxcam routes " load activate reset
 refuse "oxcam routes " 0 /dev/video0
 expect "oxcam routes load --" --help
 refuse "oxcam routes reset " load activate
+expect "oxcam --virtual " profile decode-config
+expect "oxcam profile " load apply show flag reset
+expect "oxcam --virtual profile show " 4 /dev/video2
+refuse "oxcam --virtual profile show 4 " 4 /dev/video2
+expect "oxcam --virtual profile load data/profile.json " 4
+expect "oxcam profile apply --" --help
 
 if ((failures)); then
   echo "$failures completion checks failed"

@@ -67,6 +67,9 @@ void PrintTo(const JsonCommand& command, std::ostream* out) {
   *out << command.name;
 }
 
+const std::string kSampleProfile =
+    std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-profile.json";
+
 const std::vector<JsonCommand> kJsonCommands{
     {"list", {"list"}},
     {"info", {"info", "/dev/video2"}},
@@ -79,6 +82,13 @@ const std::vector<JsonCommand> kJsonCommands{
     {"i2c read", {"i2c", "read", "/dev/video2", "0x48", "0x4000", "--length", "4"}},
     {"i2c ap1302-read", {"i2c", "ap1302-read", "/dev/video2", "0x0000"}},
     {"export-config", {"export-config", "/dev/video2", "FOLDER/sensor-config.bin"}},
+    {"profile load", {"profile", "load", kSampleProfile, "/dev/video2"}},
+    {"profile apply", {"profile", "apply", kSampleProfile, "/dev/video2"}},
+    {"profile flag", {"profile", "flag", "/dev/video2"}},
+    {"profile reset", {"profile", "reset", "/dev/video2"}},
+    {"decode-config",
+     {"decode-config", std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/qbs-sensor-config.bin",
+      "-o", "FOLDER/sensor-config.json"}},
     {"firmware", {"firmware", "/dev/video2"}},
     {"check-product", {"check-product", "/dev/video2"}},
     {"intrinsics", {"intrinsics", "/dev/video2"}},

@@ -74,5 +74,6 @@ void RequireReadableFile(const std::string& path);
 void AddFx20Commands(CLI::App& app);
 void AddMediaCommand(CLI::App& app);
 void AddRoutesCommands(CLI::App& app);
+void AddProfileCommands(CLI::App& app);
 
 }  // namespace oxcam

@@ -77,7 +77,7 @@ _oxcam() {
   if [[ $cur == -* ]]; then
     # A command with subcommands (fx20 build) lists the options of the one named.
     local -a named=("$_oxcam_command")
-    [[ $_oxcam_command == fx20 || $_oxcam_command == routes ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
+    [[ $_oxcam_command == fx20 || $_oxcam_command == routes || $_oxcam_command == profile ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
     local options
     options=$(oxcam "${named[@]}" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -108,6 +108,21 @@ _oxcam() {
         _filedir '@(yaml|yml)'
       fi
       ;;
+    profile)
+      # profile load|apply FILE <camera>; profile show|flag|reset <camera>
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "load apply show flag reset" -- "$cur"))
+      elif [[ ${arguments[0]} == load || ${arguments[0]} == apply ]]; then
+        if ((${#arguments[@]} == 1)); then
+          _filedir json
+        elif ((${#arguments[@]} == 2)); then
+          COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+        fi
+      elif ((${#arguments[@]} == 1)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      fi
+      ;;
+    decode-config) ((${#arguments[@]} == 0)) && _filedir ;;
     i2c)
       if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "read write ap1302-read ap1302-write" -- "$cur"))

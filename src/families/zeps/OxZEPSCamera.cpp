@@ -262,20 +262,3 @@ int OxZEPSCamera::AP1302I2CWrite(uint16_t reg, uint16_t value) {
   return GenericI2CWrite(info.i2cAddress, ModuleController::kAP1302AddressLength,
                          ModuleController::kAP1302Window | reg, bytes.size(), bytes.data());
 }
-
-// --- on-sensor profile ---------------------------------------------------------------------
-
-int OxZEPSCamera::GetOSPProfileConfig(std::string& /*json*/) {
-  return OnSensorProfileNotBuilt(OX_CALL_SITE);
-}
-int OxZEPSCamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& /*flag*/) {
-  return OnSensorProfileNotBuilt(OX_CALL_SITE);
-}
-int OxZEPSCamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG /*flag*/) {
-  return OnSensorProfileNotBuilt(OX_CALL_SITE);
-}
-
-int OxZEPSCamera::OnSensorProfileNotBuilt(OxCallSite site) {
-  OX_LOG_AT(site, ::spdlog::level::err, "The on-sensor profile is not supported in this build");
-  return -1;
-}

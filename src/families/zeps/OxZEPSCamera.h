@@ -28,11 +28,6 @@ class OxZEPSCamera : public ModuleControllerCamera<OxOrvaneMIPICamera> {
   // The frame counter's reset bit sits in the counter's own register.
   int ResetFrameCount() override;
 
-  // The on-sensor profile is not part of this build: each answers -1.
-  int GetOSPProfileConfig(std::string& json) override;
-  int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
-  int SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) override;
-
   // Modes, trigger and effects go to the driver as they are; the driver
   // checks them.
   int GetExposureMode(int& value, int& autoFlag) override;
@@ -82,9 +77,6 @@ class OxZEPSCamera : public ModuleControllerCamera<OxOrvaneMIPICamera> {
  private:
   // Reads a control's value and keeps its low byte.
   int GetByte(uint32_t id, uint8_t& byte);
-  // Says, under the caller's `site`, that the on-sensor profile is not part
-  // of this build; -1.
-  int OnSensorProfileNotBuilt(OxCallSite site);
 
   ZEPSSensorControls controls;
 };

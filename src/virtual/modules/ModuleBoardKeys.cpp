@@ -263,6 +263,20 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
     }
     settings.active = text == "active";
   }
+  if (fields.Has("profile-record")) {
+    const YAML::Node record = fields.Take("profile-record");
+    const std::string text = Text(record, fields.Path("profile-record"));
+    if (text == "current") {
+      settings.profileRecord = StoredProfile::Current;
+    } else if (text == "older-firmware") {
+      settings.profileRecord = StoredProfile::OlderFirmware;
+    } else if (text == "erased") {
+      settings.profileRecord = StoredProfile::Erased;
+    } else {
+      throw BoardFileError(record, fields.Path("profile-record"),
+                           "expected current, older-firmware or erased");
+    }
+  }
   settings.productCheckStatus =
       Number<uint16_t>(fields, "product-check-status", settings.productCheckStatus, 0xFFFF);
   if (fields.Has("sensor"))

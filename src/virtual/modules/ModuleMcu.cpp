@@ -140,7 +140,10 @@ ModuleMcu::ModuleMcu(const ModuleSettings& settings, ModuleClock clock, std::sha
   LoadFactoryControls();
   CaptureProfile(factoryProfile,
                  [this](RegisterSpace s, uint16_t a) { return ReadForProfile(s, a); });
-  StoreProfile(factoryProfile);
+  ProfileRecord stored = factoryProfile;
+  if (settings.profileRecord == StoredProfile::OlderFirmware) SealAsOlderFirmware(stored);
+  if (settings.profileRecord == StoredProfile::Erased) stored.fill(0xFF);
+  StoreProfile(stored);
   PowerUp();
 }
 

@@ -78,6 +78,17 @@ struct ModuleFaults {
   LoaderFaults loader;            // faults of the TI ROM loader
 };
 
+// What the on-sensor profile store holds when the module leaves the
+// factory.
+enum class StoredProfile {
+  Current,  // the power-up settings, sealed as the current firmware does
+  // Written by a firmware before 24.07.01.00, which kept no eHDR settings
+  // (bytes 60 to 77 stay erased) and summed only bytes 0 to 59: the
+  // checksum does not match, so the module does not apply it at power-up.
+  OlderFirmware,
+  Erased,  // never written: 80 bytes of 0xFF
+};
+
 struct ModuleSettings {
   ModuleKind kind = ModuleKind::QBS;
   // USB bridge firmware version (extension-unit selector 1). It decides the
@@ -108,6 +119,7 @@ struct ModuleSettings {
   uint8_t pixelCode = 0x50;  // 0x50 YUV 4:2:2, 0x01 MJPG
   // Final status of the sensor check started at 0x3006 (0: passed).
   uint16_t productCheckStatus = 0x0000;
+  StoredProfile profileRecord = StoredProfile::Current;
   HeaderSettings header;
   SensorSettings sensor;
   CalibrationSettings calibration;

@@ -1,5 +1,7 @@
 #include "virtual/modules/SensorProfile.h"
 
+#include <algorithm>
+
 namespace ox::virt {
 namespace {
 
@@ -29,11 +31,17 @@ constexpr Field kFields[] = {
 };
 
 constexpr size_t kChecksumOffset = 78;
+constexpr size_t kOlderFirmwareEnd = 60;  // the eHDR settings came later
 
-uint16_t Sum(const ProfileRecord& record) {
+uint16_t Sum(const ProfileRecord& record, size_t end = kChecksumOffset) {
   uint16_t sum = 0;
-  for (size_t i = 0; i < kChecksumOffset; ++i) sum = static_cast<uint16_t>(sum + record[i]);
+  for (size_t i = 0; i < end; ++i) sum = static_cast<uint16_t>(sum + record[i]);
   return sum;
+}
+
+void StoreChecksum(ProfileRecord& record, uint16_t sum) {
+  record[kChecksumOffset] = static_cast<uint8_t>(sum);
+  record[kChecksumOffset + 1] = static_cast<uint8_t>(sum >> 8);
 }
 
 }  // namespace
@@ -65,9 +73,12 @@ void ApplyProfile(const ProfileRecord& record, const WriteWord& write) {
 }
 
 void SealProfile(ProfileRecord& record) {
-  const uint16_t sum = Sum(record);
-  record[kChecksumOffset] = static_cast<uint8_t>(sum);
-  record[kChecksumOffset + 1] = static_cast<uint8_t>(sum >> 8);
+  StoreChecksum(record, Sum(record));
+}
+
+void SealAsOlderFirmware(ProfileRecord& record) {
+  std::fill(record.begin() + kOlderFirmwareEnd, record.begin() + kChecksumOffset, 0xFF);
+  StoreChecksum(record, Sum(record, kOlderFirmwareEnd));
 }
 
 bool ProfileIntact(const ProfileRecord& record) {

@@ -28,6 +28,9 @@ void CaptureProfile(ProfileRecord& record, const ReadWord& read);
 // Writes the record's settings (not the stream format) to the registers.
 void ApplyProfile(const ProfileRecord& record, const WriteWord& write);
 void SealProfile(ProfileRecord& record);
+// The record as a firmware before 24.07.01.00 left it: no eHDR settings
+// (bytes 60 to 77 erased) and a checksum over bytes 0 to 59 alone.
+void SealAsOlderFirmware(ProfileRecord& record);
 bool ProfileIntact(const ProfileRecord& record);
 
 }  // namespace ox::virt

@@ -51,10 +51,24 @@ TEST_F(ZepsModuleTest, RefusalsTouchNothing) {
   EXPECT_EQ(TransferCount(), 0u);
 }
 
-TEST_F(ZepsModuleTest, TheOnSensorProfileSaysItIsMissing) {
-  std::string json;
-  EXPECT_EQ(camera->GetOSPProfileConfig(json), -1);
-  EXPECT_TRUE(log.Contains("The on-sensor profile is not supported in this build")) << log.Text();
+TEST_F(ZepsModuleTest, TheProfileFlagIsTheHighByteOf0x3178) {
+  OxLogger::SetLogLevel(OX_LOG_LEVEL_DEBUG);
+  SetRegister(0x3178, 0x0155);
+  const uint8_t low = Register(0x3178) & 0xFF;
+  Forget();
+  ASSERT_EQ(camera->SetOSPProfileFlag(OX_OSP_PROFILE_FLAG_RESET), 0) << log.Text();
+  std::vector<std::vector<uint8_t>> writes;
+  for (const auto& transfer : Transfers()) {
+    if (transfer.messages.size() == 1 && !transfer.messages[0].read) {
+      writes.push_back(transfer.messages[0].data);
+    }
+  }
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), (std::vector<uint8_t>{0x31, 0x78, 0x02, low}));
+  EXPECT_TRUE(log.Contains("readback 0x3178:0x02")) << log.Text();
+  OX_OSP_PROFILE_FLAG flag{};
+  ASSERT_EQ(camera->GetOSPProfileFlag(flag), 0);
+  EXPECT_EQ(flag, OX_OSP_PROFILE_FLAG_RESET);
 }
 
 TEST_F(ZepsModuleTest, AClosedCameraReachesNoControl) {
