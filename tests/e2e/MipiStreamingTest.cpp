@@ -1,7 +1,6 @@
 // MIPI cameras streaming through the API on every family's board: frames
 // copied and frames handed out as DMA-buf descriptors, what the pipeline
 // refuses, and descriptors that neither leak nor close someone else's file.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
@@ -17,19 +16,12 @@
 #include "platform/Platform.h"
 #include "platform/SubdevApi.h"
 #include "support/BoardTemplate.h"
+#include "support/OpenDescriptors.h"
 #include "virtual/gst/TestPicture.h"
 
 namespace {
 
 constexpr uint16_t kTimeoutMs = 3000;
-
-size_t OpenDescriptors() {
-  size_t count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
-}
 
 // The bytes of a raw frame of `format`.
 size_t FrameSize(const OxFormat& format) {

@@ -1,7 +1,6 @@
 // Frames of a MIPI board's capture node: DMA-buf memory over the node's
 // exported buffers, the same pictures as in system memory, descriptors
 // that do not pile up, and a stream start the pipeline refuses.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gst/allocators/gstdmabuf.h>
 #include <gst/app/gstappsink.h>
@@ -18,6 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/SubdevApi.h"
 #include "support/BoardTemplate.h"
+#include "support/OpenDescriptors.h"
 #include "virtual/Board.h"
 #include "virtual/gst/OxVirtualSrc.h"
 #include "virtual/gst/SourcePipeline.h"
@@ -28,14 +28,6 @@ namespace {
 
 // The i.MX 95 template's first ISI channel, fed by its ZEPS module.
 constexpr const char* kNode = "/dev/video0";
-
-size_t OpenDescriptors() {
-  size_t count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
-}
 
 std::string Source(const std::string& caps) {
   return std::string("oxvirtualsrc is-live=false device=") + kNode + " ! " + caps;
