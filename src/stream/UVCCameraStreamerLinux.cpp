@@ -59,12 +59,7 @@ int UVCCameraStreamerLinux::SetFormat(OxFormat format) {
 
   g_object_set(source.get(), "device", deviceInfo.devicePath.c_str(), nullptr);
   g_object_set(sink.get(), "max-buffers", kSinkQueueDepth, "drop", TRUE, "sync", FALSE, nullptr);
-  // The list gives whole frames per second; a device accepts only the
-  // exact periods it lists, so a mode of 7.5 fps is asked for as 15/2.
-  std::vector<ox::stream::VideoNodeMode> modes;
-  ox::stream::ReadVideoNodeModes(fd.get(), modes);
-  const ox::stream::VideoNodeMode* listed = ox::stream::FindListedMode(modes, format);
-  const ox::gst::CapsPtr caps = listed ? CreateCaps(format, listed->interval) : CreateCaps(format);
+  const ox::gst::CapsPtr caps = ox::stream::CapsForListedFormat(fd.get(), format);
   g_object_set(filter.get(), "caps", caps.get(), nullptr);
 
   // The bin takes a reference of its own; the handles drop theirs.

@@ -1,5 +1,7 @@
 #include "stream/VideoNodeModes.h"
 
+#include <cerrno>
+
 #include "stream/Enumeration.h"
 #include "stream/PixelFormats.h"
 
@@ -17,14 +19,24 @@ int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes) {
     v4l2_frmsizeenum size{};
     size.pixel_format = description.pixelformat;
     for (; NextEntry(fd, VIDIOC_ENUM_FRAMESIZES, &size, failure); ++size.index) {
+      // A driver that takes any size of a range lists the range once; its
+      // largest size stands for it.
+      const bool discrete = size.type == V4L2_FRMSIZE_TYPE_DISCRETE;
+      const uint32_t width = discrete ? size.discrete.width : size.stepwise.max_width;
+      const uint32_t height = discrete ? size.discrete.height : size.stepwise.max_height;
       v4l2_frmivalenum interval{};
       interval.pixel_format = description.pixelformat;
-      interval.width = size.discrete.width;
-      interval.height = size.discrete.height;
-      for (; NextEntry(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval, failure); ++interval.index) {
-        modes.push_back(VideoNodeMode{description.pixelformat, size.discrete.width,
-                                      size.discrete.height, interval.discrete});
+      interval.width = width;
+      interval.height = height;
+      for (; NextEntry(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval, failure); ++interval.index)
+        modes.push_back(VideoNodeMode{description.pixelformat, width, height, interval.discrete});
+      // A driver without frame intervals leaves the rate to the stream: the
+      // size is listed at rate 0.
+      if (interval.index == 0 && failure == ENOTTY) {
+        failure = 0;
+        modes.push_back(VideoNodeMode{description.pixelformat, width, height, v4l2_fract{0, 0}});
       }
+      if (!discrete) break;
     }
   }
   return failure == 0 ? 0 : -1;
@@ -61,6 +73,13 @@ const VideoNodeMode* FindListedMode(const std::vector<VideoNodeMode>& modes,
     if (!truncated) truncated = &mode;
   }
   return truncated;
+}
+
+gst::CapsPtr CapsForListedFormat(int fd, const OxFormat& format) {
+  std::vector<VideoNodeMode> modes;
+  ReadVideoNodeModes(fd, modes);
+  const VideoNodeMode* listed = FindListedMode(modes, format);
+  return listed ? FormatCaps(format, listed->interval) : FormatCaps(format);
 }
 
 }  // namespace ox::stream

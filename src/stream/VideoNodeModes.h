@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stream/GstHandles.h"
+
 namespace ox::stream {
 
 struct VideoNodeMode {
@@ -19,11 +21,11 @@ struct VideoNodeMode {
 };
 
 // Replaces `modes` with every mode of the node open as `fd`, in the driver's
-// order (buffer type by the node's capabilities: multi-planar capture when
-// it has it). 0 when each enumeration ended as drivers end them (EINVAL);
-// -1 when the capabilities cannot be read or are empty, or a request failed
-// otherwise: reading stops there, with the modes read until then in
-// `modes`.
+// order (a range of sizes as its largest; a size of a driver that lists no
+// frame intervals at a period of 0) (buffer type by the node's capabilities: multi-planar capture
+// when it has it). 0 when each enumeration ended as drivers end them (EINVAL); -1 when the
+// capabilities cannot be read or are empty, or a request failed otherwise: reading stops there,
+// with the modes read until then in `modes`.
 int ReadVideoNodeModes(int fd, std::vector<VideoNodeMode>& modes);
 
 // Whole frames per second of a frame period, rounded down (7.5 fps is 7);
@@ -40,5 +42,11 @@ OxFormat ListedFormat(const VideoNodeMode& mode);
 // nullptr when the node lists no such mode.
 const VideoNodeMode* FindListedMode(const std::vector<VideoNodeMode>& modes,
                                     const OxFormat& format);
+
+// The caps to capture the list's entry `format` with from the node open as
+// `fd`: at the exact frame period the node lists for it (the entry 7 of a
+// 7.5 fps mode is asked for as 15/2, which the driver takes), or at its
+// whole rate when the node lists no such mode.
+gst::CapsPtr CapsForListedFormat(int fd, const OxFormat& format);
 
 }  // namespace ox::stream

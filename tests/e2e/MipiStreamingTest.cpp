@@ -203,6 +203,14 @@ TEST_F(MipiDescriptorCountTest, NoDescriptorIsLeftBehind) {
 
 using MipiRefusalTest = MipiBoard;
 
+TEST_F(MipiRefusalTest, AModeOfAFractionalRateIsAskedForAtItsExactPeriod) {
+  // 7.5 frames per second, listed as 7.
+  ASSERT_NO_FATAL_FAILURE(
+      SetFirstFormat(Replaced(TemplateText("ti"), "fps: [60, 30]", "fps: [7.5]")));
+  ASSERT_EQ(format.framerate, 7);
+  EXPECT_EQ(OxStartStreaming(camera), 0) << log.Text();
+}
+
 TEST_F(MipiRefusalTest, AFormatSetWithoutListingFirstIsPreparedAllTheSame) {
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_SOURCE_DATA_DIR, 1);
   InstallBoardFile("imx95.yaml");

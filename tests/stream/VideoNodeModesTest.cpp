@@ -121,12 +121,52 @@ TEST_F(VideoNodeModesTest, ErrorOtherThanTheEndFailsTheListing) {
       {"second size", VIDIOC_ENUM_FRAMESIZES, 1, EIO, -1, 2},
       {"second interval", VIDIOC_ENUM_FRAMEINTERVALS, 1, EPIPE, -1, 1},
       {"a format without sizes", VIDIOC_ENUM_FRAMESIZES, 0, EINVAL, 0, 1},
+      // Not a failure: the driver lists no intervals; the size comes at rate 0.
+      {"a size without intervals", VIDIOC_ENUM_FRAMEINTERVALS, 0, ENOTTY, 0, 3},
   };
   for (const Case& c : cases) {
     faults->Arm(c.request, c.index, c.error);
     std::vector<VideoNodeMode> modes;
     EXPECT_EQ(ReadVideoNodeModes(node.get(), modes), c.expected) << c.name;
     EXPECT_EQ(modes.size(), c.modes) << c.name;
+  }
+}
+
+// A driver such as vimc's capture: any size of a range, no frame intervals.
+class RangeOfSizes : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    if (request == VIDIOC_ENUM_FRAMEINTERVALS) {
+      errno = ENOTTY;
+      return -1;
+    }
+    if (request != VIDIOC_ENUM_FRAMESIZES) return ForwardingPlatform::Ioctl(fd, request, argument);
+    auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
+    if (size.index > 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    size.type = V4L2_FRMSIZE_TYPE_CONTINUOUS;
+    size.stepwise = {16, 4096, 1, 16, 2160, 1};
+    return 0;
+  }
+};
+
+TEST(VideoNodeModesOfARange, TheLargestSizeStandsForTheRangeAtRateZero) {
+  std::string error;
+  auto board = ox::virt::LoadBoardText(kBoard, error, ox::virt::BoardOptions{});
+  ASSERT_TRUE(board) << error;
+  ox::platform::Install(std::make_unique<RangeOfSizes>(std::move(board)));
+  const ox::platform::UniqueFd node(ox::platform::Current().Open("/dev/video0", O_RDWR));
+  std::vector<VideoNodeMode> modes;
+  ASSERT_EQ(ReadVideoNodeModes(node.get(), modes), 0);
+  ASSERT_EQ(modes.size(), 2u);
+  for (const VideoNodeMode& mode : modes) {
+    EXPECT_EQ(mode.width, 4096u);
+    EXPECT_EQ(mode.height, 2160u);
+    EXPECT_EQ(ListedFormat(mode).framerate, 0);
   }
 }
 

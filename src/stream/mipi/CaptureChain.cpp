@@ -9,6 +9,7 @@
 #include "log/OxLogger.h"
 #include "platform/Platform.h"
 #include "stream/PixelFormats.h"
+#include "stream/VideoNodeModes.h"
 #include "stream/mipi/MIPICameraStreamer.h"
 
 namespace ox::stream::mipi {
@@ -67,7 +68,7 @@ int MIPICameraStreamer::AdoptChain(ox::gst::ElementPtr newPipeline,
 
 int MIPICameraStreamer::BuildCaptureChain(ox::gst::ElementPtr source, const OxFormat& format) {
   ox::gst::ElementPtr newPipeline = NewPipeline();
-  const ox::gst::CapsPtr caps = ox::stream::FormatCaps(format);
+  const ox::gst::CapsPtr caps = ox::stream::CapsForListedFormat(videoFd.get(), format);
   gchar* text = gst_caps_to_string(caps.get());
   OX_TRACE("GstCaps: {}", text);
   g_free(text);

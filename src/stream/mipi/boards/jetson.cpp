@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stream/PixelFormats.h"
+#include "stream/VideoNodeModes.h"
 #include "stream/mipi/CaptureChain.h"
 #include "stream/mipi/MIPICameraStreamer.h"
 
@@ -40,7 +41,7 @@ int MIPICameraStreamer::JetsonSetFormat(OxFormat format) {
   if (!source) source = Make("v4l2src", "v4l2src");
   if (source) g_object_set(source.get(), "device", info.devicePath.c_str(), nullptr);
 
-  ox::gst::CapsPtr caps = ox::stream::FormatCaps(format);
+  ox::gst::CapsPtr caps = ox::stream::CapsForListedFormat(videoFd.get(), format);
   const bool converters = Make("nvvidconv", "") != nullptr;
   if (converters && deviceMemorySource)
     gst_caps_set_features(caps.get(), 0, gst_caps_features_new("memory:NVMM", nullptr));
