@@ -98,6 +98,11 @@ void CaptureStream::Close(const void* file) {
   if (holder == file) Release();
 }
 
+bool CaptureStream::HeldBy(const void* file) {
+  std::lock_guard guard(mutex);
+  return holder == file;
+}
+
 bool CaptureStream::HeldByAnother(const void* file) {
   std::lock_guard guard(mutex);
   return holder && holder != file;

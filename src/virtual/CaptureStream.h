@@ -42,7 +42,8 @@ class CaptureStream {
   int StreamOff(const void* file, uint32_t type);
   // The file is closed: what it held is let go, its stream stopped.
   void Close(const void* file);
-  // Another file than `file` holds the stream.
+  // `file` holds the stream; another file than `file` holds it.
+  bool HeldBy(const void* file);
   bool HeldByAnother(const void* file);
   bool Streaming();
 

@@ -78,8 +78,7 @@ int MediaVideoNode::Ioctl(unsigned long request, void* argument) {
 void MediaVideoNode::Closed(const void* file) {
   if (!capture) return;
   // The holder goes: its buffers and its stream with it.
-  const bool holds = stream->HeldByAnother(nullptr) && !stream->HeldByAnother(file);
-  if (holds) buffers->Allocate(0, 0);
+  if (stream->HeldBy(file)) buffers->Allocate(0, 0);
   stream->Close(file);
 }
 
