@@ -15,6 +15,9 @@ if(TARGET orvanesdk-virtual)
   install(DIRECTORY data/boards DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk COMPONENT virtual)
   # Route files for the board templates' multi-camera graphs.
   install(DIRECTORY data/routes DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk COMPONENT virtual)
+  # The virtual FX3's flash programmer, found with CYUSB_ROOT=<prefix>/share/orvanesdk.
+  install(DIRECTORY data/fx3_images DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanesdk
+    COMPONENT virtual)
 endif()
 install(TARGETS oxcam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(DIRECTORY include/orvanesdk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)

@@ -44,6 +44,7 @@ bool Describe(libusb_device* device, UsbDeviceInfo& info) {
   libusb_device_descriptor descriptor{};
   if (libusb_get_device_descriptor(device, &descriptor) != 0) return false;
   info.bus = libusb_get_bus_number(device);
+  info.address = libusb_get_device_address(device);
   std::array<uint8_t, 7> ports{};
   const int depth = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
   info.ports.assign(ports.begin(), ports.begin() + (depth > 0 ? depth : 0));

@@ -39,6 +39,7 @@ struct CommandResult {
 // One device on the USB bus, as the USB library reports it.
 struct UsbDeviceInfo {
   uint8_t bus = 0;
+  uint8_t address = 0;         // device address on its bus; a new one at every enumeration
   std::vector<uint8_t> ports;  // port chain from the root hub, at most 7
   int speed = 0;               // libusb_speed value (0 unknown ... 5 super-plus)
   uint16_t vendorId = 0;

@@ -155,19 +155,19 @@ void UsbLayout::EnsureRootHub(uint8_t bus, int speed) {
   root.serial = controller.substr(controller.rfind('/') + 1);
 
   Check(board.AddDirectory(location.directory), location.directory);
-  nextDevnum[bus] = 1;
-  WriteAttributes(location, bus, nextDevnum[bus]++, super ? LIBUSB_SPEED_SUPER : LIBUSB_SPEED_HIGH,
-                  root);
+  const uint8_t address = board.UsbBus().NewAddress(bus);
+  WriteAttributes(location, bus, address, super ? LIBUSB_SPEED_SUPER : LIBUSB_SPEED_HIGH, root);
 
   platform::UsbDeviceInfo info;
   info.bus = bus;
+  info.address = address;
   info.speed = super ? LIBUSB_SPEED_SUPER : LIBUSB_SPEED_HIGH;
   info.vendorId = root.vendorId;
   info.productId = root.productId;
   info.bcdDevice = root.bcdDevice;
   info.deviceClass = kHubClass;
   info.numConfigurations = 1;
-  board.UsbBus().Attach(std::make_shared<UsbDevice>(info));
+  board.UsbBus().Attach(std::make_shared<UsbBusDevice>(info));
   placed[{bus, {}}] = location;
 }
 
@@ -179,10 +179,12 @@ UsbLocation UsbLayout::AddAt(uint8_t bus, const std::vector<uint8_t>& ports, int
   location.name = std::to_string(bus) + "-" + location.devpath;
   location.directory = placed.at({bus, parentPorts}).directory + "/" + location.name;
   Check(board.AddDirectory(location.directory), location.directory);
-  WriteAttributes(location, bus, nextDevnum[bus]++, speed, identity);
+  const uint8_t address = board.UsbBus().NewAddress(bus);
+  WriteAttributes(location, bus, address, speed, identity);
 
   platform::UsbDeviceInfo info;
   info.bus = bus;
+  info.address = address;
   info.ports = ports;
   info.speed = speed;
   info.vendorId = identity.vendorId;
@@ -190,7 +192,7 @@ UsbLocation UsbLayout::AddAt(uint8_t bus, const std::vector<uint8_t>& ports, int
   info.bcdDevice = identity.bcdDevice;
   info.deviceClass = identity.deviceClass;
   info.numConfigurations = 1;
-  board.UsbBus().Attach(std::make_shared<UsbDevice>(info));
+  board.UsbBus().Attach(std::make_shared<UsbBusDevice>(info));
   placed[{bus, ports}] = location;
   return location;
 }

@@ -63,7 +63,6 @@ class UsbLayout {
   VirtualPlatform& board;
   std::string controller;  // "/sys/devices/..." of the host controller
   std::string kernelRelease;
-  std::map<uint8_t, int> nextDevnum;
   std::map<std::pair<uint8_t, std::vector<uint8_t>>, UsbLocation> placed;
 };
 

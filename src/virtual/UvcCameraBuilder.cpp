@@ -138,6 +138,11 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
       module->Bus().SetTiming(camera.module->busHz,
                               [&board](std::chrono::nanoseconds time) { board.SleepFor(time); });
     }
+    if (module && k == 0) {
+      module->Bridge().SetBootPort(std::make_shared<UsbBootPort>(
+          board.UsbBus(), camera.usb.bus, camera.usb.ports, camera.module->usbBoot, stateFolder,
+          StateName(camera, location) + "-usbboot"));
+    }
     if (module) capture->SetExtensionUnit(module);
     AddVideoNode(board, control, numbers.capture, index++, uvc.card, capture);
     if (numbers.metadata >= 0) {

@@ -6,14 +6,22 @@
 
 namespace ox::virt {
 
-std::unique_ptr<platform::UsbDeviceHandle> UsbDevice::Open(int& error) {
+std::unique_ptr<platform::UsbDeviceHandle> UsbBusDevice::Open(int& error) {
   error = LIBUSB_ERROR_NOT_SUPPORTED;
   return nullptr;
 }
 
-void VirtualUsbHost::Attach(std::shared_ptr<UsbDevice> device) {
+void VirtualUsbHost::Attach(std::shared_ptr<UsbBusDevice> device) {
   std::lock_guard lock(mutex);
+  device->onBus = true;
   devices.push_back(std::move(device));
+}
+
+uint8_t VirtualUsbHost::NewAddress(uint8_t bus) {
+  std::lock_guard lock(mutex);
+  uint8_t& last = lastAddress[bus];
+  last = last >= 127 ? 1 : last + 1;
+  return last;
 }
 
 bool VirtualUsbHost::Detach(uint8_t bus, const std::vector<uint8_t>& ports) {
@@ -22,12 +30,13 @@ bool VirtualUsbHost::Detach(uint8_t bus, const std::vector<uint8_t>& ports) {
     return device->Info().bus == bus && device->Info().ports == ports;
   });
   if (found == devices.end()) return false;
+  (*found)->onBus = false;
   devices.erase(found);
   return true;
 }
 
-std::shared_ptr<UsbDevice> VirtualUsbHost::Find(uint8_t bus,
-                                                const std::vector<uint8_t>& ports) const {
+std::shared_ptr<UsbBusDevice> VirtualUsbHost::Find(uint8_t bus,
+                                                   const std::vector<uint8_t>& ports) const {
   std::lock_guard lock(mutex);
   for (const auto& device : devices) {
     if (device->Info().bus == bus && device->Info().ports == ports) return device;
@@ -44,7 +53,7 @@ int VirtualUsbHost::ListDevices(std::vector<platform::UsbDeviceInfo>& list) {
 
 std::unique_ptr<platform::UsbDeviceHandle> VirtualUsbHost::Open(
     const platform::UsbDeviceInfo& wanted, int& error) {
-  const std::shared_ptr<UsbDevice> device = Find(wanted.bus, wanted.ports);
+  const std::shared_ptr<UsbBusDevice> device = Find(wanted.bus, wanted.ports);
   if (!device) {
     error = LIBUSB_ERROR_NO_DEVICE;
     return nullptr;

@@ -208,6 +208,52 @@ void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& 
   fields.Finish();
 }
 
+// A power of two from `low` to `high`.
+uint32_t PowerOfTwo(YamlFields& fields, const char* key, uint32_t fallback, uint32_t low,
+                    uint32_t high) {
+  if (!fields.Has(key)) return fallback;
+  const YAML::Node node = fields.Take(key);
+  const auto value = static_cast<uint32_t>(Integer(node, fields.Path(key), low, high));
+  if ((value & (value - 1)) != 0)
+    throw BoardFileError(node, fields.Path(key), "expected a power of two");
+  return value;
+}
+
+// {request: 0xBA, count: 1, skip: 0}
+void ReadRequestFault(YamlFields& fields, const char* key, int& request, int& count, int* skip) {
+  if (!fields.Has(key)) return;
+  YamlFields fault(fields.Take(key), fields.Path(key));
+  request = static_cast<int>(Integer(fault.Take("request", true), fault.Path("request"), 0, 255));
+  count = static_cast<int>(Integer(fault.Take("count", true), fault.Path("count"), 1, 1000000));
+  if (skip) *skip = Number<int>(fault, "skip", 0, 1000000);
+  fault.Finish();
+}
+
+void ReadUsbBootFaults(const YAML::Node& node, const std::string& where, UsbBootFaults& faults) {
+  YamlFields fields(node, where);
+  ReadRequestFault(fields, "stall", faults.stallRequest, faults.stallCount, &faults.stallSkip);
+  ReadRequestFault(fields, "short-write", faults.shortRequest, faults.shortCount, nullptr);
+  faults.corruptReads = Number<int>(fields, "corrupt-read", 0, 1000000);
+  if (fields.Has("never-reenumerates")) {
+    faults.neverReenumerates =
+        Boolean(fields.Take("never-reenumerates"), fields.Path("never-reenumerates"));
+  }
+  if (fields.Has("busy-forever"))
+    faults.busyForever = Boolean(fields.Take("busy-forever"), fields.Path("busy-forever"));
+  fields.Finish();
+}
+
+void ReadUsbBoot(const YAML::Node& node, const std::string& where, UsbBootSettings& boot) {
+  YamlFields fields(node, where);
+  boot.eepromSize = PowerOfTwo(fields, "eeprom-size", boot.eepromSize, 1024, 131072);
+  boot.spiFlashSize = PowerOfTwo(fields, "spi-flash-size", boot.spiFlashSize, 65536, 1 << 26);
+  boot.fx20FlashSize = PowerOfTwo(fields, "flash-size", boot.fx20FlashSize, 65536, 1 << 26);
+  boot.busyPolls = Number<int>(fields, "busy-polls", boot.busyPolls, 9);
+  if (fields.Has("faults"))
+    ReadUsbBootFaults(fields.Take("faults"), fields.Path("faults"), boot.faults);
+  fields.Finish();
+}
+
 }  // namespace
 
 ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& where) {
@@ -229,6 +275,15 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
     settings.bridgeFirmware =
         Dotted<4>(fields.Take("bridge-firmware"), fields.Path("bridge-firmware"));
   }
+  if (fields.Has("bridge")) {
+    const YAML::Node bridge = fields.Take("bridge");
+    const std::string text = Text(bridge, fields.Path("bridge"));
+    if (text != "fx3" && text != "fx20")
+      throw BoardFileError(bridge, fields.Path("bridge"), "expected fx3 or fx20");
+    settings.usbBoot.chip = text == "fx20" ? BridgeChip::Fx20 : BridgeChip::Fx3;
+  }
+  if (fields.Has("usb-boot"))
+    ReadUsbBoot(fields.Take("usb-boot"), fields.Path("usb-boot"), settings.usbBoot);
   if (fields.Has("firmware"))
     settings.moduleFirmware = Dotted<4>(fields.Take("firmware"), fields.Path("firmware"));
   if (fields.Has("mcu")) {

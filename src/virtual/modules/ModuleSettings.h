@@ -12,6 +12,7 @@
 #include <string>
 
 #include "virtual/modules/TiBootLoader.h"
+#include "virtual/usbboot/UsbBootSettings.h"
 
 namespace ox::virt {
 
@@ -124,6 +125,8 @@ struct ModuleSettings {
   SensorSettings sensor;
   CalibrationSettings calibration;
   ModuleFaults faults;
+  // The bridge's boot side: FX3 or FX20, its memories and faults.
+  UsbBootSettings usbBoot;
 };
 
 }  // namespace ox::virt

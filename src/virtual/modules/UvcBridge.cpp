@@ -65,7 +65,7 @@ int UvcBridge::Query(uvc_xu_control_query& query) {
 }
 
 int UvcBridge::Handle(uvc_xu_control_query& query, std::vector<uint8_t>& logged) {
-  if (inBootloader) return -ENODEV;
+  if (OffBus()) return -ENODEV;
   const UnitControl* control = query.unit == kUnit ? Find(query.selector) : nullptr;
   if (!control) return -ENOENT;
   const uint16_t controlSize = control->size ? control->size : TunnelSize();
@@ -128,6 +128,7 @@ int UvcBridge::Set(uint8_t selector, const uint8_t* data, uint16_t size) {
     case kBootloader:
       if (value != 0x01) return -kOutOfRange;
       inBootloader = true;
+      if (bootPort) bootPort->EnterBootloader();
       return 0;
     case kCameraReset:
       if (value != 0x01) return -kOutOfRange;
@@ -217,7 +218,12 @@ int UvcBridge::CameraResets() const {
 
 bool UvcBridge::InBootloader() const {
   std::lock_guard lock(mutex);
-  return inBootloader;
+  return OffBus();
+}
+
+void UvcBridge::SetBootPort(std::shared_ptr<UsbBootPort> port) {
+  std::lock_guard lock(mutex);
+  bootPort = std::move(port);
 }
 
 }  // namespace ox::virt

@@ -21,7 +21,9 @@
 // than the control's ENOBUFS, a request the control lacks EBADRQC; the
 // device stalls bad payloads (ERANGE), a GET_CUR on the tunnel that does not
 // follow a read (EILSEQ) and I2C transfers the bus refuses (EPIPE). After
-// the bootloader request the camera has left the bus: ENODEV.
+// the bootloader request the camera has left the bus (ENODEV) and, given a
+// boot port, the bridge's boot device has taken its place there until the
+// firmware it loads runs the camera again.
 #pragma once
 
 #include <linux/uvcvideo.h>
@@ -35,6 +37,7 @@
 
 #include "virtual/CharDevice.h"
 #include "virtual/modules/I2cBus.h"
+#include "virtual/usbboot/UsbBootPort.h"
 
 namespace ox::virt {
 
@@ -84,12 +87,17 @@ class UvcBridge {
 
   int CameraResets() const;
   bool InBootloader() const;
+  // Where the bridge goes on the bootloader request; without one it just
+  // stops answering.
+  void SetBootPort(std::shared_ptr<UsbBootPort> port);
+  UsbBootPort* BootPort() const { return bootPort.get(); }
 
  private:
   int Handle(uvc_xu_control_query& query, std::vector<uint8_t>& logged);
   int Set(uint8_t selector, const uint8_t* data, uint16_t size);
   int Get(uint8_t selector, uint8_t* data, uint16_t size);
   int Tunnel(const uint8_t* buffer, uint16_t size);
+  bool OffBus() const { return bootPort ? bootPort->CameraOffBus() : inBootloader; }
 
   std::array<uint8_t, 4> firmware;
   std::shared_ptr<I2cBus> bus;
@@ -103,6 +111,7 @@ class UvcBridge {
   std::vector<uint8_t> pendingReply;  // the tunnel buffer of the last read
   int cameraResets = 0;
   bool inBootloader = false;
+  std::shared_ptr<UsbBootPort> bootPort;
   std::deque<BridgeRequest> log;
 };
 
