@@ -42,6 +42,15 @@ void ReadCombinedImage(ox::ByteSpan bytes);
 // refusal leaves no data, has a text and names its line.
 void ReadIntelHex(ox::ByteSpan bytes);
 
+// An FX3 image ("CY" file) as the USB downloads read it: an accepted layout
+// has every section inside the image, in file order, the terminator after
+// them, and the checksum of exactly its sections' words.
+void ReadFx3Image(ox::ByteSpan bytes);
+// The FX3 access layer's /etc/cyusb.conf: at most 99 devices, each
+// description at most 30 characters, and every line that is not taken is
+// listed as bad.
+void ReadCyusbConfig(ox::ByteSpan bytes);
+
 // A sensor sub-device's name as its driver gives it ("zeps 7-0048"): a bus
 // and address found are within 0 to 255 and written back as a name give
 // the same; a name without them is refused whatever else it holds.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <orvanesdk/OxApi.h>
+#include <orvanesdk/OxCyusb.h>
 #include <orvanesdk/OxDriverControls.h>
 #include <orvanesdk/OxFirmware.h>
 #include <orvanesdk/OxHeaders.h>

@@ -164,3 +164,31 @@ class ORVANESDK_API OxFX20ImageBuilder {
   std::string lastError;
   ValidationCallback validationCallback;
 };
+
+// ---------------------------------------------------------------------------
+// Upgrading a camera's USB bridge. The camera must be in its USB boot mode
+// first (OxGotoUSBProgramMode); the bridge then waits on the bus as its boot
+// device. Progress arrives as whole percentages; an empty callback is
+// skipped.
+
+/// Where FX3 firmware goes.
+enum OX_FX3_FW_TARGET : int32_t {
+  OX_FX3_FW_TARGET_RAM = 1,  ///< FX3 RAM: the image runs at once
+  OX_FX3_FW_TARGET_I2C = 2,  ///< the I2C EEPROM the FX3 boots from
+  OX_FX3_FW_TARGET_SPI = 3,  ///< the SPI flash the FX3 boots from
+};
+
+using OxFirmwareProgress = std::function<void(int)>;
+
+/// Downloads an FX3 image ("CY" file) to every FX3 boot device on the bus:
+/// 0, or a negative code (-1 no file or target, -19 no device, -22 bad
+/// target, or the download's own code).
+ORVANESDK_API int OxUpgradeFX3FW(OX_FX3_FW_TARGET target, const std::string& path,
+                                 OxFirmwareProgress progress);
+/// Programs an FX20 boot device from a combined image: 0 or -1.
+ORVANESDK_API int OxUpgradeFX20FW(const std::string& path, OxFirmwareProgress progress);
+/// Chooses by the file's content: a combined image (magic "02XF") or an
+/// Intel HEX file (":" first) goes to the FX20 path, whatever `target`
+/// says; anything else to the FX3 path with `target`.
+ORVANESDK_API int OxUpgradeUSBFirmware(OX_FX3_FW_TARGET target, const std::string& path,
+                                       OxFirmwareProgress progress);

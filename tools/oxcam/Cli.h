@@ -72,6 +72,7 @@ void AddModuleCommands(CLI::App& app);
 // does not exist).
 void RequireReadableFile(const std::string& path);
 void AddFx20Commands(CLI::App& app);
+void AddUsbFirmwareCommands(CLI::App& app);
 void AddMediaCommand(CLI::App& app);
 void AddRoutesCommands(CLI::App& app);
 void AddProfileCommands(CLI::App& app);

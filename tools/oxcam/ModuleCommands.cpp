@@ -15,6 +15,7 @@
 #include "Cli.h"
 #include "Items.h"
 #include "Output.h"
+#include "ProgressDisplay.h"
 
 namespace oxcam {
 namespace {
@@ -199,37 +200,6 @@ void ProductInfo(const std::string& selector, const std::string& file) {
     Print("Flashed the product information of %s into %s\n", file.c_str(), camera.path().c_str());
   }
 }
-
-// Progress as a bar on a terminal, as plain percentages (or JSON lines)
-// elsewhere.
-class ProgressDisplay {
- public:
-  ProgressDisplay() : terminal(!JsonOutput() && isatty(fileno(DataStream())) == 1) {}
-
-  void operator()(int percentage) {
-    if (JsonOutput()) {
-      PrintOn(DataStream(), "{\"progress\": %d}\n", percentage);
-    } else if (terminal) {
-      constexpr int kWidth = 40;
-      const int filled = percentage * kWidth / 100;
-      PrintOn(DataStream(), "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-              std::string(kWidth - filled, '.').c_str(), percentage);
-      if (percentage == 100) PrintOn(DataStream(), "\n");
-    } else {
-      PrintOn(DataStream(), "%d%%\n", percentage);
-    }
-    std::fflush(DataStream());
-    last = percentage;
-  }
-  // Ends a bar that stopped short.
-  ~ProgressDisplay() {
-    if (terminal && last >= 0 && last < 100) PrintOn(DataStream(), "\n");
-  }
-
- private:
-  bool terminal;
-  int last = -1;
-};
 
 // The last line of an upgrade: the module's version now, or why not.
 void ShowUpgraded(const std::string& path, const std::string& file, const std::string* version) {

@@ -74,6 +74,7 @@ int Run(int argc, char** argv) {
   AddProfileCommands(app);
   AddModuleCommands(app);
   AddFx20Commands(app);
+  AddUsbFirmwareCommands(app);
   AddMediaCommand(app);
   AddRoutesCommands(app);
 

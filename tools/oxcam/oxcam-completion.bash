@@ -60,6 +60,7 @@ _oxcam() {
     --log-level) COMPREPLY=($(compgen -W "trace debug info warn error critical off" -- "$cur")); return ;;
     --output | -o | --fpga | --fx20) _filedir; return ;;
     --png) _filedir png; return ;;
+    --target) COMPREPLY=($(compgen -W "ram i2c spi" -- "$cur")); return ;;
     --device) COMPREPLY=($(compgen -W "$(compgen -G '/dev/media[0-9]*')" -- "$cur")); return ;;
   esac
 
@@ -93,7 +94,7 @@ _oxcam() {
 
   case $_oxcam_command in
     list | media) ;;
-    header) _filedir ;;
+    header | upgrade-usb) _filedir ;;
     fx20)
       if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "build info extract" -- "$cur"))
