@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,39 +125,49 @@ TEST_F(NxpModuleFirmwareTest, TheShippedSampleImageUpgradesTheBuiltInModule) {
   EXPECT_EQ(product, "ZEPM-AR0821");
 }
 
-TEST_F(NxpModuleFirmwareTest, EveryLoaderFaultFailsTheUpgradeAndAnotherUpgradeRecovers) {
-  struct Case {
-    const char* faults;
-    int result;
-    const char* message;
-  };
-  const Case cases[] = {
-      // The loader's third answer (a property response) is damaged.
-      {"loader-corrupt-answer: 3", -6, "Verification CRC"},
-      // The acknowledgement of a data packet of the application.
-      {"loader-corrupt-answer: 100", -8, "Check ack failed"},
-      // A data packet read back from the application.
-      {"loader-corrupt-answer: 600", -9, "Verification CRC"},
-      // A packet the host sends is refused (5A A2).
-      {"loader-corrupt-packet: 3", -6, "response[1]: 0xa2"},
-      {"loader-corrupt-packet: 60", -8, "Check ack failed response[1] = 0xa2"},
-      // The module stops answering at the first data packet after the erase.
-      {"loader-drop-at-program: 1", -8, "I2C write failed on attempt 3/3"},
-      // The flash reads back wrong where the application starts.
-      {"loader-failing-verify: {count: 1, skip: 20}", -9, "Verification data failed at index 128"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.faults);
-    Build("      faults: {" + std::string(c.faults) + "}\n");
-    const auto contents = NxpContents({24, 12, 3, 4});
-    const std::string image = WriteImage(contents);
-    EXPECT_EQ(OxUpgradeSensorFW(camera, image, {}), c.result);
-    EXPECT_TRUE(log.Contains(c.message)) << log.Text();
-    ASSERT_EQ(OxUpgradeSensorFW(camera, image, {}), 0) << log.Text();
-    EXPECT_TRUE(HoldsSections(contents));
-    EXPECT_EQ(Version(), "24.12.03.04");
-  }
+struct LoaderFault {
+  const char* faults;
+  int result;
+  const char* message;
+};
+
+void PrintTo(const LoaderFault& fault, std::ostream* out) {
+  *out << fault.faults;
 }
+
+const LoaderFault kLoaderFaults[] = {
+    // The loader's third answer (a property response) is damaged.
+    {"loader-corrupt-answer: 3", -6, "Verification CRC"},
+    // The acknowledgement of a data packet of the application.
+    {"loader-corrupt-answer: 100", -8, "Check ack failed"},
+    // A data packet read back from the application.
+    {"loader-corrupt-answer: 600", -9, "Verification CRC"},
+    // A packet the host sends is refused (5A A2).
+    {"loader-corrupt-packet: 3", -6, "response[1]: 0xa2"},
+    {"loader-corrupt-packet: 60", -8, "Check ack failed response[1] = 0xa2"},
+    // The module stops answering at the first data packet after the erase.
+    {"loader-drop-at-program: 1", -8, "I2C write failed on attempt 3/3"},
+    // The flash reads back wrong where the application starts.
+    {"loader-failing-verify: {count: 1, skip: 20}", -9, "Verification data failed at index 128"},
+};
+
+// Each fault in a process of its own: a whole upgrade and a recovery each.
+class NxpLoaderFaultTest : public NxpModuleFirmwareTest,
+                           public testing::WithParamInterface<LoaderFault> {};
+
+TEST_P(NxpLoaderFaultTest, FailsTheUpgradeAndAnotherUpgradeRecovers) {
+  const LoaderFault& fault = GetParam();
+  Build("      faults: {" + std::string(fault.faults) + "}\n");
+  const auto contents = NxpContents({24, 12, 3, 4});
+  const std::string image = WriteImage(contents);
+  EXPECT_EQ(OxUpgradeSensorFW(camera, image, {}), fault.result);
+  EXPECT_TRUE(log.Contains(fault.message)) << log.Text();
+  ASSERT_EQ(OxUpgradeSensorFW(camera, image, {}), 0) << log.Text();
+  EXPECT_TRUE(HoldsSections(contents));
+  EXPECT_EQ(Version(), "24.12.03.04");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NxpLoaderFaultTest, testing::ValuesIn(kLoaderFaults));
 
 TEST_F(NxpModuleFirmwareTest, AnotherProcessRecoversAModuleLeftInItsLoader) {
   Build("      faults: {loader-drop-at-program: 200}\n");
