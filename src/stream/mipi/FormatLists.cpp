@@ -24,10 +24,10 @@ OX_IMAGE_FORMAT ImageFormatOfBusCode(uint32_t code) {
   }
 }
 
-// The bus codes the sensor offers on its source pad, in its order.
-std::vector<uint32_t> OfferedBusCodes(int sensorFd) {
+// The bus codes the sensor offers on its source pad, in its order; a
+// failure other than the end of the list is kept in `failure`.
+std::vector<uint32_t> OfferedBusCodes(int sensorFd, int& failure) {
   std::vector<uint32_t> codes;
-  int failure = 0;
   ox::uapi::SubdevMbusCodeEnum code{};
   code.pad = kSensorPad;
   code.which = V4L2_SUBDEV_FORMAT_TRY;
@@ -44,18 +44,15 @@ int MIPICameraStreamer::GetV4L2SubdevFormatList(std::vector<OxFormat>& list) {
   list.clear();
   const int fd = sensorFd.get();
   int failure = 0;
-  ox::uapi::SubdevMbusCodeEnum code{};
-  code.pad = kSensorPad;
-  code.which = V4L2_SUBDEV_FORMAT_TRY;
-  for (; ox::stream::NextEntry(fd, VIDIOC_SUBDEV_ENUM_MBUS_CODE, &code, failure); ++code.index) {
+  for (const uint32_t code : OfferedBusCodes(fd, failure)) {
     ox::uapi::SubdevFrameSizeEnum size{};
     size.pad = kSensorPad;
-    size.code = code.code;
+    size.code = code;
     size.which = V4L2_SUBDEV_FORMAT_TRY;
     for (; ox::stream::NextEntry(fd, VIDIOC_SUBDEV_ENUM_FRAME_SIZE, &size, failure); ++size.index) {
       ox::uapi::SubdevFrameIntervalEnum interval{};
       interval.pad = kSensorPad;
-      interval.code = code.code;
+      interval.code = code;
       interval.width = size.max_width;
       interval.height = size.max_height;
       interval.which = V4L2_SUBDEV_FORMAT_TRY;
@@ -65,7 +62,7 @@ int MIPICameraStreamer::GetV4L2SubdevFormatList(std::vector<OxFormat>& list) {
         format.width = static_cast<uint16_t>(size.max_width);
         format.height = static_cast<uint16_t>(size.max_height);
         format.framerate = ox::stream::WholeFrameRate(interval.interval);
-        format.format = ImageFormatOfBusCode(code.code);
+        format.format = ImageFormatOfBusCode(code);
         list.push_back(format);
       }
     }
@@ -92,7 +89,8 @@ int MIPICameraStreamer::ConvertV4L2Format(OxFormat format, v4l2_mbus_framefmt& o
   out.quantization = V4L2_QUANTIZATION_FULL_RANGE;
   out.xfer_func = V4L2_XFER_FUNC_SRGB;
 
-  const std::vector<uint32_t> offered = OfferedBusCodes(sensorFd.get());
+  int failure = 0;
+  const std::vector<uint32_t> offered = OfferedBusCodes(sensorFd.get(), failure);
   const auto offers = [&offered](uint32_t code) {
     for (const uint32_t each : offered) {
       if (each == code) return true;
