@@ -106,7 +106,19 @@ class MipiPadFormatTest : public MipiBoard, public testing::WithParamInterface<P
 
 TEST_P(MipiPadFormatTest, SettingAFormatCarriesItFromTheSensorAlongThePipeline) {
   const PreparedPads& prepared = GetParam();
-  ASSERT_NO_FATAL_FAILURE(SetFirstFormat(prepared.board));
+  ASSERT_NO_FATAL_FAILURE(OpenFirstCamera(prepared.board));
+  // The smallest mode: the pads power up at the largest, so a set-up that
+  // touched nothing would leave them at another size.
+  std::vector<OxFormat> formats;
+  ASSERT_EQ(OxGetFormatList(camera, formats), 0);
+  for (const OxFormat& each : formats) {
+    if (each.width < format.width) format = each;
+  }
+  ASSERT_NE(FormatOf(prepared.pads.front().first, prepared.pads.front().second, 0)
+                .rfind(std::to_string(format.width) + "x", 0),
+            0u)
+      << "the sensor already holds the mode";
+  ASSERT_EQ(OxSetFormat(camera, format), 0) << log.Text();
   const auto& [sensor, sensorPad] = prepared.pads.front();
   const std::string sensorFormat = FormatOf(sensor, sensorPad, 0);
   EXPECT_EQ(sensorFormat.substr(0, sensorFormat.find('/')),
