@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "camera/OxOrvaneCamera.h"
 #include "camera/OxOrvaneUVCCamera.h"
@@ -38,6 +40,35 @@ void OSPProfile::CheckRecord(const OxSensorProfile& record, OxCallSite site, boo
   if (std::all_of(record.bytes.begin(), record.bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
     OX_WARN_AT(site, "The profile store is erased: no profile was ever saved");
   }
+}
+
+bool OSPProfile::NamesYuy2() {
+  if (camera->Info().interfaceType == OX_CAMERA_INTERFACE_MIPI && !formatsProbed) {
+    formatsProbed = true;
+    std::vector<OxFormat> formats;
+    camera->GetFormatList(formats);
+    yuy2Naming = std::any_of(formats.begin(), formats.end(), [](const OxFormat& format) {
+      return format.format == OX_IMAGE_FORMAT_YUY2;
+    });
+  }
+  return yuy2Naming;
+}
+
+int OSPProfile::GetOSPProfilePrivate(std::unique_ptr<OxSensorProfile>& profile) {
+  if (!HeaderAllowsProfile(OX_CALL_SITE)) return -1;
+  auto record = std::make_unique<OxSensorProfile>();
+  if (ReadRecord(*record, OX_CALL_SITE) != 0) return -1;
+  profile = std::move(record);
+  return 0;
+}
+
+int OSPProfile::GetOSPProfileConfig(std::string& text) {
+  if (!HeaderAllowsProfile(OX_CALL_SITE)) return -1;
+  const bool yuy2 = NamesYuy2();
+  OxSensorProfile record;
+  if (ReadRecord(record, OX_CALL_SITE) != 0) return -1;
+  text = ox::profiles::OSPProfileJson(ox::formats::ReadSensorProfile(record), family, yuy2);
+  return 0;
 }
 
 int OSPProfile::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {

@@ -14,17 +14,11 @@ class ZEPSOSPProfile : public OSPProfile {
   // `storeAddress`: the 7-bit address of the boot-data store.
   ZEPSOSPProfile(OxOrvaneCamera& camera, uint8_t storeAddress);
 
-  int GetOSPProfilePrivate(std::unique_ptr<OxSensorProfile>& profile) override;
-  // On a MIPI camera whose capture delivers YUY2, YUV 4:2:2 is named so.
-  int GetOSPProfileConfig(std::string& text) override;
   int GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) override;
 
  private:
-  // The record, with no gate in front: 0 or -1.
-  int ReadRecord(OxSensorProfile& record, OxCallSite site);
+  int ReadRecord(OxSensorProfile& record, OxCallSite site) override;
 
   OxOrvaneCamera* owner;
   uint8_t storeAddress;
-  bool yuy2Naming = false;
-  bool formatsProbed = false;
 };
