@@ -3,12 +3,17 @@
 namespace ox::virt {
 namespace {
 
-// Fuse read-out: the OTP block is powered by 0x304C and read into its
-// registers by the command word in 0x304A.
-constexpr uint16_t kOtpPower = 0x304C;
-constexpr uint16_t kOtpCommand = 0x304A;
-constexpr uint16_t kOtpPowerOn = 0x0100;
+// Fuse read-out: 0x304C selects the fuse record, and the read command
+// written to 0x304A copies it into the fuse registers. The command register
+// then reports the read as done (bit 5) and, when the record selected was
+// the ID's, as successful (bit 6); a command before the record is selected
+// reads nothing.
+constexpr uint16_t kOtpRecord = 0x304C;
+constexpr uint16_t kOtpControl = 0x304A;
+constexpr uint16_t kOtpIdRecord = 0x0100;
 constexpr uint16_t kOtpReadCommand = 0x0210;
+constexpr uint16_t kOtpReadDone = 0x0020;
+constexpr uint16_t kOtpReadSucceeded = 0x0040;
 constexpr int kFuseWords = 8;
 
 }  // namespace
@@ -33,14 +38,13 @@ uint16_t ImageSensor::FuseBase() const {
 }
 
 bool ImageSensor::FuseReadable() const {
-  auto power = registers.find(kOtpPower);
-  auto command = registers.find(kOtpCommand);
-  return power != registers.end() && power->second == kOtpPowerOn && command != registers.end() &&
-         command->second == kOtpReadCommand;
+  auto control = registers.find(kOtpControl);
+  return control != registers.end() && (control->second & kOtpReadSucceeded) != 0;
 }
 
 uint16_t ImageSensor::Read(uint16_t address) const {
-  if (address == kChipIdRegister) return settings.chipId;
+  if (address == kChipIdRegister) return settings.answeredChipId.value_or(settings.chipId);
+  if (address == kCustomerIdRegister) return settings.customerId;
   const uint16_t base = FuseBase();
   if (address >= base && address < base + 2 * kFuseWords && (address - base) % 2 == 0) {
     if (!FuseReadable()) return 0;
@@ -53,7 +57,12 @@ uint16_t ImageSensor::Read(uint16_t address) const {
 }
 
 void ImageSensor::Write(uint16_t address, uint16_t value) {
-  if (address == kChipIdRegister) return;
+  if (address == kChipIdRegister || address == kCustomerIdRegister) return;
+  if (address == kOtpControl && value == kOtpReadCommand) {
+    auto record = registers.find(kOtpRecord);
+    const bool idRecord = record != registers.end() && record->second == kOtpIdRecord;
+    value |= kOtpReadDone | (idRecord ? kOtpReadSucceeded : 0);
+  }
   registers[address] = value;
 }
 

@@ -1,6 +1,6 @@
 // The image sensor behind a module's ISP: 16-bit registers on the ISP's own
-// sensor bus, a chip id, and a unique fuse ID that reads out once the fuse
-// block has been switched on.
+// sensor bus, a chip id and a customer id, and a unique fuse ID that reads
+// out once the fuse block has been read into its registers.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@ class ImageSensor {
   const std::map<uint16_t, uint16_t>& Registers() const { return registers; }
 
   static constexpr uint16_t kChipIdRegister = 0x3000;
+  static constexpr uint16_t kCustomerIdRegister = 0x31FE;
 
  private:
   uint16_t FuseBase() const;

@@ -97,7 +97,13 @@ std::array<uint8_t, 6> BuildDate(const YAML::Node& node, const std::string& wher
 
 void ReadSensor(const YAML::Node& node, const std::string& where, SensorSettings& sensor) {
   YamlFields fields(node, where);
-  sensor.sid = Number<uint8_t>(fields, "sid", sensor.sid, 0xFF);
+  if (fields.Has("sid")) {
+    // The sensor's address strap allows three addresses (write form).
+    const YAML::Node sid = fields.Take("sid");
+    sensor.sid = static_cast<uint8_t>(Integer(sid, fields.Path("sid"), 0, 0xFF));
+    if (sensor.sid != 0x20 && sensor.sid != 0x6C && sensor.sid != 0x6E)
+      throw BoardFileError(sid, fields.Path("sid"), "expected 0x20, 0x6C or 0x6E");
+  }
   sensor.chipId = Number<uint16_t>(fields, "chip-id", sensor.chipId, 0xFFFF);
   sensor.customerId = Number<uint16_t>(fields, "customer-id", sensor.customerId, 0xFFFF);
   if (fields.Has("fuse-id"))
@@ -173,7 +179,8 @@ void ReadFailures(YamlFields& fields, const char* key, int& count, int& error) {
   failure.Finish();
 }
 
-void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& faults) {
+void ReadFaults(const YAML::Node& node, const std::string& where, ModuleSettings& settings) {
+  ModuleFaults& faults = settings.faults;
   YamlFields fields(node, where);
   ReadFailures(fields, "failing-set-cur", faults.failingSetCur, faults.setCurError);
   ReadFailures(fields, "failing-get-cur", faults.failingGetCur, faults.getCurError);
@@ -192,6 +199,9 @@ void ReadFaults(const YAML::Node& node, const std::string& where, ModuleFaults& 
   if (fields.Has("isp-transfer-stuck")) {
     faults.ispTransferStuck =
         Boolean(fields.Take("isp-transfer-stuck"), fields.Path("isp-transfer-stuck"));
+  }
+  if (fields.Has("sensor-chip-id")) {
+    settings.sensor.answeredChipId = Number<uint16_t>(fields, "sensor-chip-id", 0, 0xFFFF);
   }
   LoaderFaults& loader = faults.loader;
   loader.dropAtProgram = Number<int>(fields, "loader-drop-at-program", 0, 1000000);
@@ -341,8 +351,7 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
   if (fields.Has("calibration")) {
     ReadCalibration(fields.Take("calibration"), fields.Path("calibration"), settings.calibration);
   }
-  if (fields.Has("faults"))
-    ReadFaults(fields.Take("faults"), fields.Path("faults"), settings.faults);
+  if (fields.Has("faults")) ReadFaults(fields.Take("faults"), fields.Path("faults"), settings);
   fields.Finish();
   return settings;
 }

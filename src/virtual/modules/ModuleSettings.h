@@ -53,6 +53,9 @@ struct SensorSettings {
   std::array<uint8_t, 16> fuseId{0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81,
                                  0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8, 0x09};
   bool standby = false;  // asleep at power-up until the ISP wakes it
+  // Fault: the chip id the sensor answers at 0x3000 instead of its own (its
+  // fuse words stay where its own part keeps them).
+  std::optional<uint16_t> answeredChipId;
 };
 
 // The lens calibration of the factory flash, read at 0x4800 (big-endian words,

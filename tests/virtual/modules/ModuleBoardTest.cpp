@@ -172,6 +172,7 @@ uvc-cameras:
         short-replies: {count: 1, length: 4}
         nak-transfers: 1
         isp-transfer-stuck: true
+        sensor-chip-id: 0x0153
 )",
                              error, BoardOptions{});
   ASSERT_TRUE(board) << error;
@@ -189,6 +190,7 @@ uvc-cameras:
   std::vector<I2cMessage> start{{false, {0xF0, 0x00, 0x60, 0xAC, 0x60, 0x32}}};
   ASSERT_TRUE(module->Controller().Transfer(start));
   EXPECT_EQ(module->Controller().IspRegister(0x60AC) & 0x7, 1) << "the transfer engine stays busy";
+  EXPECT_EQ(module->Settings().sensor.answeredChipId, 0x0153) << "the sensor's wrong chip id";
 }
 
 TEST(ModuleBoardKeys, TheDocumentedExampleLoads) {
@@ -232,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"      firmware: 24.03.05.256\n", "module.firmware: expected 4 dotted numbers"},
         BadModule{"      header: {version: 4}\n", "module.header.version: 4 is out of range 2..3"},
         BadModule{"      sensor: {fuse-id: 0011}\n", "expected 32 hexadecimal digits"},
+        BadModule{"      sensor: {sid: 0x30}\n", "module.sensor.sid: expected 0x20, 0x6C or 0x6E"},
         BadModule{"      header: {build-date: yesterday}\n", "expected a date such as"},
         BadModule{"      work-mode: busy\n", "expected active or standby"},
         BadModule{"      faults: {short-replies: {count: 1}}\n",
