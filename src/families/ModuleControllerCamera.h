@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "camera/isp/EHDRRegisters.h"
-#include "camera/isp/PropertyRegisters.h"
 #include "camera/module/ModuleController.h"
+#include "families/EHDRCamera.h"
 #include "firmware/module/OxZEPSFirmwareUpgrade.h"
 #include "log/OxLogger.h"
 #include "profiles/OSPFirmwareGate.h"
@@ -22,13 +22,12 @@
 #include "profiles/ZEPSOSPProfile.h"
 
 template <typename Base>
-class ModuleControllerCamera : public Base {
+class ModuleControllerCamera : public EHDRCamera<Base> {
  public:
   ModuleControllerCamera(const cameraInfo& info, uint8_t controllerAddress,
                          EHDRRegisters::WeightRefusal weightRefusal)
-      : Base(info),
+      : EHDRCamera<Base>(info, weightRefusal),
         controller(*this, controllerAddress),
-        eHDR(*this, weightRefusal),
         moduleFirmware(*this, controllerAddress),
         profileConfig(*this),
         ospProfile(*this, controllerAddress) {}
@@ -45,34 +44,6 @@ class ModuleControllerCamera : public Base {
   int GetTimestamp(float& seconds) override { return controller.GetTimestamp(seconds); }
   int ResetTimestamp() override { return controller.ResetTimestamp(); }
   int GetFrameCount(uint8_t& count) override { return controller.GetFrameCount(count); }
-
-  // --- eHDR (AP1302) ----------------------------------------------------------
-  int GeteHDRMode(int& value, int& autoFlag) override { return eHDR.GeteHDRMode(value, autoFlag); }
-  int SeteHDRMode(int value) override { return eHDR.SeteHDRMode(value); }
-  int GeteHDRMinimum(int& value, int& autoFlag) override {
-    return eHDR.GeteHDRMinimum(value, autoFlag);
-  }
-  int SeteHDRMinimum(int value) override { return eHDR.SeteHDRMinimum(value); }
-  int GeteHDRMaximum(int& value, int& autoFlag) override {
-    return eHDR.GeteHDRMaximum(value, autoFlag);
-  }
-  int SeteHDRMaximum(int value) override { return eHDR.SeteHDRMaximum(value); }
-  int GeteHDRRatioMin(int& value, int& autoFlag) override {
-    return eHDR.GeteHDRRatioMin(value, autoFlag);
-  }
-  int SeteHDRRatioMin(int value) override { return eHDR.SeteHDRRatioMin(value); }
-  int GeteHDRRatioMax(int& value, int& autoFlag) override {
-    return eHDR.GeteHDRRatioMax(value, autoFlag);
-  }
-  int SeteHDRRatioMax(int value) override { return eHDR.SeteHDRRatioMax(value); }
-  int GeteHDRAtmWeight(double& value, int& autoFlag) override {
-    return eHDR.GeteHDRAtmWeight(value, autoFlag);
-  }
-  int SeteHDRAtmWeight(double value) override { return eHDR.SeteHDRAtmWeight(value); }
-  int GeteHDRAtmMax(double& value, int& autoFlag) override {
-    return eHDR.GeteHDRAtmMax(value, autoFlag);
-  }
-  int SeteHDRAtmMax(double value) override { return eHDR.SeteHDRAtmMax(value); }
 
   // --- the controller's firmware, product and calibration ------------------------
   int GetZEPSFirmwareVersion(std::string& version) override {
@@ -125,22 +96,6 @@ class ModuleControllerCamera : public Base {
   }
 
  protected:
-  // Sets the exposure time through `transport`, checked against the range
-  // the property layer reports for it; a refusal is logged under `site`.
-  int SetExposureTime(ox::isp::ValueTransport& transport, OxCallSite site, int value) {
-    int min = 0;
-    int max = 0;
-    int step = 0;
-    int def = 0;
-    if (this->GetISPImageProcessingRange(OX_ISP_EXPOSURE_TIME, min, max, step, def) != 0) {
-      OX_LOG_AT_TIGHT(site, ::spdlog::level::err, "Failed to get exposure time range.");
-      return -1;
-    }
-    return ox::isp::SetProperty(
-        transport, site, OX_ISP_EXPOSURE_TIME, value,
-        ox::isp::Bounds{static_cast<double>(min), static_cast<double>(max)});
-  }
-
   // The controller's firmware keeps the on-sensor profile from 24.07.01.00 on.
   bool AllowsOSP(OxCallSite site) {
     return ox::profiles::FirmwareAllowsOSP(*this, ox::profiles::OSPFirmware::ModuleController,
@@ -148,7 +103,6 @@ class ModuleControllerCamera : public Base {
   }
 
   ModuleController controller;
-  EHDRRegisters eHDR;
   OxZEPSFirmwareUpgrade moduleFirmware;
   ProfileConfig profileConfig;
   ZEPSOSPProfile ospProfile;

@@ -1,5 +1,7 @@
 #include "camera/isp/EHDRRegisters.h"
 
+#include <string>
+
 #include "camera/OxOrvaneCamera.h"
 #include "camera/isp/FixedPoint.h"
 #include "camera/isp/ModeMaps.h"
@@ -28,17 +30,35 @@ int MaximumNumber(uint16_t word) {
 
 }  // namespace
 
-EHDRRegisters::EHDRRegisters(OxOrvaneCamera& camera, WeightRefusal weightRefusal)
-    : camera(camera), weightRefusal(weightRefusal) {}
+EHDRRegisters::EHDRRegisters(OxOrvaneCamera& camera, WeightRefusal weightRefusal, ModeGate modeGate)
+    : camera(camera), weightRefusal(weightRefusal), modeGate(modeGate) {}
+
+namespace {
+
+// True when `supported`; else logs the refusal of `what`.
+bool Offered(bool supported, OxCallSite site, const char* what) {
+  if (!supported) OX_ERROR_AT(site, "{} is not supported on this device.", what);
+  return supported;
+}
+
+// The QBI products whose ISP firmware keeps the eHDR mode and numbers.
+bool IsEHDRProduct(const std::string& productId) {
+  return productId == "0821" || productId == "0822";
+}
+
+}  // namespace
 
 bool EHDRRegisters::Supported(OxCallSite site, const char* what) const {
-  if (camera.IsEHDRSupported()) return true;
-  OX_ERROR_AT(site, "{} is not supported on this device.", what);
-  return false;
+  return Offered(camera.IsEHDRSupported(), site, what);
+}
+
+bool EHDRRegisters::ModeSupported(OxCallSite site, const char* what) const {
+  if (modeGate == ModeGate::SensorSupport) return Supported(site, what);
+  return Offered(IsEHDRProduct(camera.GetProductID()), site, what);
 }
 
 int EHDRRegisters::GeteHDRMode(int& value, int& autoFlag) {
-  if (!Supported(OX_CALL_SITE, "eHDR Mode")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Mode")) return -1;
   uint16_t word = 0;
   if (camera.AP1302I2CRead(kMode, word) != 0) return -1;
   const auto mode = ModeOfWord(EHDR_MODE_MAP, word);
@@ -52,13 +72,13 @@ int EHDRRegisters::GeteHDRMode(int& value, int& autoFlag) {
 }
 
 int EHDRRegisters::SeteHDRMode(int value) {
-  if (!Supported(OX_CALL_SITE, "eHDR Mode")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Mode")) return -1;
   if (OutOfRange(OX_CALL_SITE, "eHDR Mode", value, 0, 1)) return -1;
   return camera.AP1302I2CWrite(kMode, EHDR_MODE_MAP[value]);
 }
 
 int EHDRRegisters::GeteHDRMinimum(int& value, int& autoFlag) {
-  if (!Supported(OX_CALL_SITE, "eHDR Min Number")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Min Number")) return -1;
   uint16_t word = 0;
   if (camera.AP1302I2CRead(kExposureNumbers, word) != 0) return -1;
   value = MinimumNumber(word);
@@ -67,7 +87,7 @@ int EHDRRegisters::GeteHDRMinimum(int& value, int& autoFlag) {
 }
 
 int EHDRRegisters::SeteHDRMinimum(int value) {
-  if (!Supported(OX_CALL_SITE, "eHDR Min Number")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Min Number")) return -1;
   if (OutOfRange(OX_CALL_SITE, "eHDR Exposure Min Number", value, 1, 4)) return -1;
   uint16_t word = 0;
   if (camera.AP1302I2CRead(kExposureNumbers, word) != 0) return -1;
@@ -82,7 +102,7 @@ int EHDRRegisters::SeteHDRMinimum(int value) {
 }
 
 int EHDRRegisters::GeteHDRMaximum(int& value, int& autoFlag) {
-  if (!Supported(OX_CALL_SITE, "eHDR Max Number")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Max Number")) return -1;
   uint16_t word = 0;
   if (camera.AP1302I2CRead(kExposureNumbers, word) != 0) return -1;
   value = MaximumNumber(word);
@@ -91,7 +111,7 @@ int EHDRRegisters::GeteHDRMaximum(int& value, int& autoFlag) {
 }
 
 int EHDRRegisters::SeteHDRMaximum(int value) {
-  if (!Supported(OX_CALL_SITE, "eHDR Max Number")) return -1;
+  if (!ModeSupported(OX_CALL_SITE, "eHDR Max Number")) return -1;
   if (OutOfRange(OX_CALL_SITE, "eHDR Exposure Max Number", value, 1, 4)) return -1;
   uint16_t word = 0;
   if (camera.AP1302I2CRead(kExposureNumbers, word) != 0) return -1;

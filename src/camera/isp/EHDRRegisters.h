@@ -16,9 +16,13 @@ class EHDRRegisters {
   // the USB modules' firmware generation logs it without a blank after the
   // "[function][line]" prefix, the MIPI modules' with one.
   enum class WeightRefusal { Tight, Spaced };
+  // Which cameras offer the mode and the numbers of exposures: every camera
+  // whose sensor has eHDR (as for the ratios and the tone mapping), or,
+  // on QBI modules, only the products whose ISP firmware keeps them.
+  enum class ModeGate { SensorSupport, EHDRProducts };
 
-  explicit EHDRRegisters(OxOrvaneCamera& camera,
-                         WeightRefusal weightRefusal = WeightRefusal::Tight);
+  explicit EHDRRegisters(OxOrvaneCamera& camera, WeightRefusal weightRefusal = WeightRefusal::Tight,
+                         ModeGate modeGate = ModeGate::SensorSupport);
 
   int GeteHDRMode(int& value, int& autoFlag);
   int SeteHDRMode(int value);
@@ -42,6 +46,8 @@ class EHDRRegisters {
   // False (and logged as "<what> is not supported on this device.") when
   // the camera's sensor has no eHDR.
   bool Supported(OxCallSite site, const char* what) const;
+  // The same for the mode and the numbers of exposures, by `modeGate`.
+  bool ModeSupported(OxCallSite site, const char* what) const;
   template <typename T>
   int ReadSetting(uint16_t reg, T& value);
   template <typename T>
@@ -51,4 +57,5 @@ class EHDRRegisters {
 
   OxOrvaneCamera& camera;
   WeightRefusal weightRefusal;
+  ModeGate modeGate;
 };

@@ -58,6 +58,16 @@ double DecodeB88(uint16_t word, int offset) {
   return high + (word & 0xFF) / 256.0 - offset;
 }
 
+uint16_t EncodeS88(double value) {
+  return EncodeU88(value);
+}
+
+double DecodeS88(uint16_t word) {
+  int high = word >> 8;
+  if (word > 0x0FFF) high -= 256;
+  return high + (word & 0xFF) / 256.0;
+}
+
 uint16_t EncodeA88(float value) {
   return Saturate(Pack(value, 256, 256));
 }

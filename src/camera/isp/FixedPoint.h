@@ -22,6 +22,12 @@ double DecodeU88(uint16_t word);
 uint16_t EncodeB88(double value, int offset);
 double DecodeB88(uint16_t word, int offset);
 
+// S8.8 of the AP1302 (backlight compensation): two's complement on write;
+// on read the high byte counts as negative once the word is above 0x0FFF,
+// the largest the ISP's positive range reaches.
+uint16_t EncodeS88(double value);
+double DecodeS88(uint16_t word);
+
 // A8.8 of the AP1302 (eHDR ratios): words with bit 15 set saturate to
 // 0x7FFF; the value read back is rounded to the nearest integer.
 uint16_t EncodeA88(float value);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "camera/OxOrvaneCamera.h"
+#include "camera/isp/PropertyRegisters.h"
+#include "camera/module/SensorCounters.h"
 #include "common/ByteOrder.h"
 #include "log/OxLogger.h"
 
@@ -46,39 +48,8 @@ int ModuleController::WriteWord(uint16_t reg, uint16_t value) {
              : -1;
 }
 
-int ModuleController::ReadLong(uint16_t reg, uint32_t& value) {
-  uint16_t high = 0;
-  uint16_t low = 0;
-  if (ReadWord(reg, high) != 0 || ReadWord(reg + 2, low) != 0) return -1;
-  value = static_cast<uint32_t>(high) << 16 | low;
-  return 0;
-}
-
-int ModuleController::WriteLong(uint16_t reg, uint32_t value) {
-  const int high = WriteWord(reg, static_cast<uint16_t>(value >> 16));
-  const int low = WriteWord(reg + 2, static_cast<uint16_t>(value & 0xFFFF));
-  return high == 0 && low == 0 ? 0 : -1;
-}
-
-int ModuleController::ReadValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t& raw) {
-  const auto address = static_cast<uint16_t>(reg);
-  if (width == ox::isp::ValueWidth::Bits32) return ReadLong(address, raw);
-  uint16_t word = 0;
-  if (ReadWord(address, word) != 0) return -1;
-  raw = word;
-  return 0;
-}
-
-int ModuleController::WriteValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t raw) {
-  const auto address = static_cast<uint16_t>(reg);
-  if (width == ox::isp::ValueWidth::Bits32) return WriteLong(address, raw);
-  return WriteWord(address, static_cast<uint16_t>(raw));
-}
-
-int ModuleController::SetBits(uint16_t reg, uint16_t bits) {
-  uint16_t word = 0;
-  if (ReadWord(reg, word) != 0) return -1;
-  return WriteWord(reg, word | bits);
+const ox::isp::PropertyMap& ModuleController::Properties() const {
+  return ox::isp::ModuleControllerProperties();
 }
 
 int ModuleController::GetCurrentGain(uint8_t& gain) {
@@ -111,9 +82,7 @@ int ModuleController::GetSensorWorkMode(OX_SENSOR_MODE& mode) {
 int ModuleController::GetTimestamp(float& seconds) {
   std::array<uint8_t, 8> bytes{};
   if (ReadBytes(kTimestamp, bytes.size(), bytes.data()) != 0) return -1;
-  const auto whole = static_cast<int32_t>(ox::LoadBig32(bytes.data()));
-  const uint32_t fraction = ox::LoadBig32(bytes.data() + 4);
-  seconds = static_cast<float>(whole) + static_cast<float>(fraction) / 4294967296.0F;
+  seconds = ox::camera::TimestampSeconds(bytes.data());
   return 0;
 }
 
@@ -124,20 +93,12 @@ int ModuleController::GetFrameCount(uint8_t& count) {
   return 0;
 }
 
-int ModuleController::RequireStreaming(OxCallSite site, const char* what) {
-  OX_SENSOR_MODE mode = OX_SENSOR_MODE_STANDBY;
-  if (GetSensorWorkMode(mode) != 0) return -1;
-  if (mode == OX_SENSOR_MODE_ACTIVE) return 0;
-  OX_ERROR_AT(site, "Fail to reset the {}. Camera is in standby mode.", what);
-  return -1;
-}
-
 int ModuleController::ResetTimestamp() {
-  if (RequireStreaming(OX_CALL_SITE, "Timestamp") != 0) return -1;
+  if (ox::camera::RequireStreaming(camera, OX_CALL_SITE, "Timestamp") != 0) return -1;
   return SetBits(kTimestampControl, kTimestampResetBit);
 }
 
 int ModuleController::ResetFrameCount(uint16_t frameCountResetRegister) {
-  if (RequireStreaming(OX_CALL_SITE, "Frame Count") != 0) return -1;
+  if (ox::camera::RequireStreaming(camera, OX_CALL_SITE, "Frame Count") != 0) return -1;
   return SetBits(frameCountResetRegister, kFrameCountResetBit);
 }

@@ -12,30 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "camera/isp/ValueTransport.h"
+#include "camera/isp/WordRegisters.h"
 #include "log/OxLogger.h"
 
 class OxOrvaneCamera;
 
-class ModuleController : public ox::isp::ValueTransport {
+class ModuleController : public ox::isp::WordRegisters {
  public:
   ModuleController(OxOrvaneCamera& camera, uint8_t address);
 
-  // The ISP property registers: a 16-bit value is one register, a 32-bit
-  // value a high and a low word (ReadLong, WriteLong).
-  int ReadValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t& raw) override;
-  int WriteValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t raw) override;
+  // The controller's property map.
+  const ox::isp::PropertyMap& Properties() const override;
 
-  int ReadWord(uint16_t reg, uint16_t& value);
-  int WriteWord(uint16_t reg, uint16_t value);
+  int ReadWord(uint16_t reg, uint16_t& value) override;
+  int WriteWord(uint16_t reg, uint16_t value) override;
   int ReadBytes(uint16_t reg, uint16_t count, uint8_t* out);
-  // A 32-bit value kept as a high word at `reg` and a low word at reg + 2.
-  int ReadLong(uint16_t reg, uint32_t& value);
-  // Writes both halves, the second even when the first failed; -1 when
-  // either failed.
-  int WriteLong(uint16_t reg, uint32_t value);
-  // Reads `reg`, sets `bits` and writes the word back.
-  int SetBits(uint16_t reg, uint16_t bits);
 
   int GetCurrentGain(uint8_t& gain);
   int GetCurrentExposure(uint32_t& exposure);
@@ -74,8 +65,6 @@ class ModuleController : public ox::isp::ValueTransport {
   // False (and logged as "<what> is not supported on this device.") on a
   // module without IMU.
   bool RequireImu(OxCallSite site, const char* what) const;
-  // The standby refusal of the two resets; 0 when the sensor streams.
-  int RequireStreaming(OxCallSite site, const char* what);
   // The X, Y and Z samples at `dataRegister`, read with the self-test
   // excitation `mode` selected in `field` of the self-test register.
   int ReadImuSamples(OxCallSite site, const SelfTestField& field, OX_IMU_SELF_TEST_MODE mode,

@@ -1,19 +1,11 @@
-// The sensor-configuration image: the device name and the library version,
-// then one record per register (address little-endian, value as read,
-// big-endian) for the controller's register blocks.
-#include <algorithm>
+// The sensor-configuration image of a module controller: its register
+// blocks, in a fixed order.
 #include <array>
-#include <vector>
 
 #include "camera/module/ModuleController.h"
-#include "common/ByteOrder.h"
-#include "log/OxLogger.h"
-#include "platform/FileReplacement.h"
+#include "camera/module/SensorConfigExport.h"
 
 namespace {
-
-constexpr size_t kNameField = 20;
-constexpr size_t kVersionField = 15;
 
 struct RegisterBlock {
   uint16_t start;
@@ -29,39 +21,16 @@ constexpr std::array<RegisterBlock, 5> kBlocks = {{
     {0x5100, 0x513E},  // imuMAG
 }};
 
-// `text` in a zero-padded field of `size` bytes that always keeps its
-// terminating NUL (a longer text is cut).
-void AppendField(std::vector<uint8_t>& image, const std::string& text, size_t size) {
-  const size_t start = image.size();
-  image.resize(start + size, 0);
-  std::copy_n(text.begin(), std::min(text.size(), size - 1), image.begin() + start);
-}
-
 }  // namespace
 
-// The image is made whole in memory and then replaces the file at once: a
-// register read that fails half-way leaves an earlier export as it was.
 int ModuleController::ExportSensorConfig(const std::string& path, const std::string& deviceName) {
-  std::vector<uint8_t> image;
-  AppendField(image, deviceName, kNameField);
-  AppendField(image, ORVANESDK_VERSION, kVersionField);
+  SensorConfigExport image(deviceName);
   for (const auto& block : kBlocks) {
     for (uint32_t reg = block.start; reg <= block.end; reg += 2) {
-      std::array<uint8_t, 4> record{};
-      ox::StoreLittle16(record.data(), static_cast<uint16_t>(reg));
-      if (ReadBytes(static_cast<uint16_t>(reg), 2, record.data() + 2) != 0) return -1;
-      image.insert(image.end(), record.begin(), record.end());
+      std::array<uint8_t, 2> value{};
+      if (ReadBytes(static_cast<uint16_t>(reg), 2, value.data()) != 0) return -1;
+      image.Add(static_cast<uint16_t>(reg), value.data());
     }
   }
-  switch (ox::platform::ReplaceFile(path, image.data(), image.size())) {
-    case ox::platform::FileReplacement::Done: return 0;
-    case ox::platform::FileReplacement::CannotCreate:
-      OX_ERROR(
-          "Fail to write the sensor binary config file. Please ensure the config path is "
-          "correct.");
-      return -1;
-    case ox::platform::FileReplacement::CannotWrite: break;
-  }
-  OX_ERROR("Fail to write binary file.");
-  return -1;
+  return image.Save(OX_CALL_SITE, path);
 }

@@ -10,8 +10,9 @@
 
 #include "camera/OxOrvaneUVCCamera.h"
 #include "families/ModuleControllerCamera.h"
+#include "families/RegisterPropertyCamera.h"
 
-class OxQBSCamera : public ModuleControllerCamera<OxOrvaneUVCCamera> {
+class OxQBSCamera : public ModuleControllerCamera<RegisterPropertyCamera<OxOrvaneUVCCamera>> {
  public:
   explicit OxQBSCamera(const cameraInfo& info);
 
@@ -23,53 +24,15 @@ class OxQBSCamera : public ModuleControllerCamera<OxOrvaneUVCCamera> {
   int AP1302I2CRead(uint16_t reg, uint16_t& value) override;
   int AP1302I2CWrite(uint16_t reg, uint16_t value) override;
 
-  int GetExposureMode(int& value, int& autoFlag) override;
   int SetExposureMode(int value) override;
-  int GetExposure(int& value, int& autoFlag) override;
-  int SetExposure(int value) override;
-  int GetExposureMinimum(int& value, int& autoFlag) override;
-  int SetExposureMinimum(int value) override;
-  int GetExposureMaximum(int& value, int& autoFlag) override;
-  int SetExposureMaximum(int value) override;
-  int GetGain(int& value, int& autoFlag) override;
-  int SetGain(int value) override;
-  int GetBacklightCompensation(double& value, int& autoFlag) override;
-  int SetBacklightCompensation(double value) override;
-  int GetWhiteBalanceMode(int& value, int& autoFlag) override;
-  int SetWhiteBalanceMode(int value) override;
-  int GetWhiteBalanceTemperature(int& value, int& autoFlag) override;
-  int SetWhiteBalanceTemperature(int value) override;
-  int GetBrightness(double& value, int& autoFlag) override;
-  int SetBrightness(double value) override;
-  int GetGamma(double& value, int& autoFlag) override;
-  int SetGamma(double value) override;
-  int GetSaturation(double& value, int& autoFlag) override;
-  int SetSaturation(double value) override;
-  int GetContrast(double& value, int& autoFlag) override;
-  int SetContrast(double value) override;
-  int GetSharpness(double& value, int& autoFlag) override;
-  int SetSharpness(double value) override;
-  int GetDenoise(double& value, int& autoFlag) override;
-  int SetDenoise(double value) override;
-  int GetDigitalZoom(double& value, int& autoFlag) override;
-  int SetDigitalZoom(double value) override;
-  int GetPan(double& value, int& autoFlag) override;
-  int SetPan(double value) override;
-  int GetTilt(double& value, int& autoFlag) override;
-  int SetTilt(double value) override;
-  int GetSpecialEffects(int& value, int& autoFlag) override;
-  int SetSpecialEffects(int value) override;
-  int GetFlip(int& value, int& autoFlag) override;
-  int SetFlip(int value) override;
-  int GetJPEGQuality(int& value, int& autoFlag) override;
-  int SetJPEGQuality(int value) override;
-  int GetFlickMode(int& value, int& autoFlag) override;
-  int SetFlickMode(int value) override;
 
   int ResetFrameCount() override;
 
   int GetTriggerMode(int& value, int& autoFlag) override;
   int SetTriggerMode(int value) override;
+
+ protected:
+  ox::isp::ValueTransport& PropertyRegisters() override { return controller; }
 
  private:
   static constexpr uint8_t kBSLModeSelector = 12;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "camera/isp/ExposureTime.h"
 #include "camera/isp/PropertyRegisters.h"
 #include "camera/isp/RangeCheck.h"
 #include "common/ByteOrder.h"
@@ -117,13 +118,13 @@ int OxZEPSCamera::SetWhiteBalanceTemperature(int value) {
   return SetProperty(controls, OX_CALL_SITE, OX_ISP_WHITE_BALANCE_TEMPERATURE, value);
 }
 int OxZEPSCamera::SetExposure(int value) {
-  return SetExposureTime(controls, OX_CALL_SITE, value);
+  return ox::isp::SetExposureTime(*this, controls, OX_CALL_SITE, value);
 }
 
 // The driver counts the gain from 1 like the controller but names it
 // plainly when it refuses one.
 int OxZEPSCamera::SetGain(int value) {
-  const auto* row = ox::isp::FindPropertyRegister(OX_ISP_GAIN);
+  const auto* row = ox::isp::FindPropertyRegister(controls.Properties(), OX_ISP_GAIN);
   if (OutOfRange(OX_CALL_SITE, "Gain", value, static_cast<int>(row->min),
                  static_cast<int>(row->max))) {
     return -1;

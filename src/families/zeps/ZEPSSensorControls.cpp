@@ -35,7 +35,8 @@ constexpr std::array<PropertyControl, 13> kPropertyControls{{
 // The control standing for controller register `reg`, or 0.
 uint32_t ControlOfRegister(uint32_t reg) {
   for (const auto& entry : kPropertyControls) {
-    const auto* row = ox::isp::FindPropertyRegister(entry.property);
+    const auto* row =
+        ox::isp::FindPropertyRegister(ox::isp::ModuleControllerProperties(), entry.property);
     if (row && row->reg == reg) return entry.id;
   }
   return 0;
@@ -73,6 +74,11 @@ int ZEPSSensorControls::WriteValue(uint32_t reg, ox::isp::ValueWidth /*width*/, 
   const uint32_t id = ControlOfRegister(reg);
   if (id == 0) return -1;
   return Write(id, static_cast<int32_t>(raw));
+}
+
+// The driver's controls carry the module controller's encodings.
+const ox::isp::PropertyMap& ZEPSSensorControls::Properties() const {
+  return ox::isp::ModuleControllerProperties();
 }
 
 int ZEPSSensorControls::Get(uint32_t id, int& value, int& autoFlag) {

@@ -20,6 +20,7 @@ class ZEPSSensorControls : public ox::isp::ValueTransport {
   // stands for.
   int ReadValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t& raw) override;
   int WriteValue(uint32_t reg, ox::isp::ValueWidth width, uint32_t raw) override;
+  const ox::isp::PropertyMap& Properties() const override;
 
   // The value of control `id`: 0, or the ioctl's result (-1 without a
   // transport).

@@ -52,6 +52,16 @@ TEST(FixedPoint, U88AndB88) {
   EXPECT_EQ(DecodeB88(0x8000, 0), 128.0);
 }
 
+TEST(FixedPoint, S88IsNegativeAboveTheISPsPositiveRange) {
+  EXPECT_EQ(EncodeS88(-1.5), 0xFE80);  // backlight compensation on the AP1302
+  EXPECT_EQ(EncodeS88(-15), 0xF100);
+  EXPECT_EQ(EncodeS88(15), 0x0F00);
+  EXPECT_EQ(DecodeS88(0xFE80), -1.5);
+  EXPECT_EQ(DecodeS88(0x0F00), 15.0);
+  EXPECT_EQ(DecodeS88(0x0FFF), 15.0 + 255.0 / 256);
+  EXPECT_EQ(DecodeS88(0x1000), -240.0);
+}
+
 TEST(FixedPoint, AP1302WordsSaturateInsteadOfTurningNegative) {
   EXPECT_EQ(EncodeA88(12), 0x0C00);
   EXPECT_EQ(EncodeA88(127.5F), 0x7F80);
