@@ -29,7 +29,9 @@ std::array<uint8_t, kNativePayload> NativeRequest(uint8_t direction, uint16_t re
 OxQBICamera::OxQBICamera(const cameraInfo& info)
     : EHDRCamera(info, EHDRRegisters::WeightRefusal::Spaced, EHDRRegisters::ModeGate::EHDRProducts),
       registers(*this, kISPAddress),
-      profileConfig(*this) {
+      profileConfig(*this),
+      firmwareUpgrade(*this, kBootdataAddress),
+      ospProfile(*this, kBootdataAddress) {
   ispAddress = kISPAddress;
   bootdataAddress = kBootdataAddress;
   bootdataRegister = 0x0000;

@@ -12,7 +12,9 @@
 #include "families/EHDRCamera.h"
 #include "families/RegisterPropertyCamera.h"
 #include "families/qbi/QBIRegisters.h"
+#include "firmware/isp/OxZEPIFirmwareUpgrade.h"
 #include "profiles/ProfileConfig.h"
+#include "profiles/ZEPIOSPProfile.h"
 
 class OxQBICamera : public EHDRCamera<RegisterPropertyCamera<OxOrvaneUVCCamera>> {
  public:
@@ -69,4 +71,6 @@ class OxQBICamera : public EHDRCamera<RegisterPropertyCamera<OxOrvaneUVCCamera>>
 
   QBIRegisters registers;
   ProfileConfig profileConfig;
+  OxZEPIFirmwareUpgrade firmwareUpgrade;
+  ZEPIOSPProfile ospProfile;
 };

@@ -1,8 +1,6 @@
-// The ISP's boot data and the on-sensor profile of a QBI camera. The
-// boot-data upgrader (the EEPROM at 0x54) and the on-sensor profile object
-// of the ISP's layout are not part of this build yet: until they are, the
-// operations they carry refuse with a message saying so. Each forwarding
-// point below is where they plug in.
+// The ISP's boot data and the on-sensor profile of a QBI camera, carried by
+// the boot-data upgrader (the EEPROM at 0x54) and the on-sensor profile
+// object of the ISP's layout.
 #include <chrono>
 #include <utility>
 
@@ -17,12 +15,6 @@ constexpr uint16_t kChipIdentification = 0x6002;
 
 // The ISP's reset line is held and released for this long each.
 constexpr auto kResetPulse = std::chrono::milliseconds(50);
-
-// Until the QBI boot-data upgrader and on-sensor profile are built.
-int NotInThisBuild(OxCallSite site, const char* what) {
-  OX_ERROR_AT(site, "{} of QBI cameras is not supported by this SDK build yet.", what);
-  return -1;
-}
 
 bool AllowsOSP(OxOrvaneCamera& camera, OxCallSite site) {
   return ox::profiles::FirmwareAllowsOSP(camera, ox::profiles::OSPFirmware::UsbBridge, site);
@@ -41,31 +33,21 @@ int OxQBICamera::CheckProduct(std::string& product, std::string& color) {
     ResetISP(true);
     ox::platform::Current().SleepFor(kResetPulse);
   }
-  (void)product;
-  (void)color;
-  return NotInThisBuild(OX_CALL_SITE, "The product check");
+  return firmwareUpgrade.CheckProduct(product, color);
 }
 
 int OxQBICamera::UpgradeSensorFW(std::string path, std::function<void(int)> progress) {
-  (void)path;
-  (void)progress;
-  return NotInThisBuild(OX_CALL_SITE, "The ISP boot-data upgrade");
+  return firmwareUpgrade.UpgradeSensorFW(std::move(path), std::move(progress));
 }
 
 int OxQBICamera::GetOSPProfileConfig(std::string& json) {
-  (void)json;
-  return AllowsOSP(*this, OX_CALL_SITE) ? NotInThisBuild(OX_CALL_SITE, "The on-sensor profile")
-                                        : -1;
+  return AllowsOSP(*this, OX_CALL_SITE) ? ospProfile.GetOSPProfileConfig(json) : -1;
 }
 
 int OxQBICamera::GetOSPProfileFlag(OX_OSP_PROFILE_FLAG& flag) {
-  (void)flag;
-  return AllowsOSP(*this, OX_CALL_SITE) ? NotInThisBuild(OX_CALL_SITE, "The on-sensor profile")
-                                        : -1;
+  return AllowsOSP(*this, OX_CALL_SITE) ? ospProfile.GetOSPProfileFlag(flag) : -1;
 }
 
 int OxQBICamera::SetOSPProfileFlag(OX_OSP_PROFILE_FLAG flag) {
-  (void)flag;
-  return AllowsOSP(*this, OX_CALL_SITE) ? NotInThisBuild(OX_CALL_SITE, "The on-sensor profile")
-                                        : -1;
+  return AllowsOSP(*this, OX_CALL_SITE) ? ospProfile.SetOSPProfileFlag(flag) : -1;
 }
