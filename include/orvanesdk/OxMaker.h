@@ -63,11 +63,16 @@ ORVANESDK_API int OxGetSensorFormat(std::shared_ptr<OxCamera> camera, int& width
 /// 16-bit register of the AP1302 ISP.
 ORVANESDK_API int OxAP1302I2CRead(std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t& value);
 ORVANESDK_API int OxAP1302I2CWrite(std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t value);
-/// Register of the image sensor behind the AP1302.
+/// 16-bit register of the image sensor behind the AP1302, carried by the
+/// ISP's sensor transfer engine. `sensor` is the sensor's 8-bit (write-form)
+/// I2C address on the ISP's own bus: 0x20, 0x6C or 0x6E.
 ORVANESDK_API int OxAP1302SensorRegisterRead(std::shared_ptr<OxCamera> camera, uint16_t sensor,
                                              uint16_t reg, uint16_t& value);
 ORVANESDK_API int OxAP1302SensorRegisterWrite(std::shared_ptr<OxCamera> camera, uint16_t sensor,
                                               uint16_t reg, uint16_t value);
+/// The sensor's unique (fuse) ID as 32 upper-case hexadecimal digits: from
+/// the boot-data header when it holds one, otherwise read from the sensor
+/// (which takes at least a second).
 ORVANESDK_API int OxGetSensorUniqueID(std::shared_ptr<OxCamera> camera, std::string& id);
 /// Reads `length` bytes from the I2C device at 7-bit `address` behind the
 /// camera's bridge or on its bus; `regLength` is the register-address width

@@ -94,15 +94,4 @@ int WithCameraOfKind(const char* entryPoint, const std::shared_ptr<OxCamera>& ca
   });
 }
 
-// Entry points whose operation no camera of this build has yet: the frame
-// of an entry point for `Kind`, then a refusal that names the entry point,
-// so that a caller can tell it from a failure of the device.
-template <typename Kind>
-int NotAvailableInThisBuild(const char* entryPoint, const std::shared_ptr<OxCamera>& camera) {
-  return WithCameraOfKind<Kind>(entryPoint, camera, [&](auto&) {
-    OX_ERROR_PLAIN("{}: not available in this build", entryPoint);
-    return -1;
-  });
-}
-
 }  // namespace ox::api

@@ -4,7 +4,6 @@
 #include "api/MakerKinds.h"
 
 using ox::api::MakerKind;
-using ox::api::NotAvailableInThisBuild;
 using ox::api::WithCameraOfKind;
 
 int OxSetISPImageProcessing(std::shared_ptr<OxCamera> camera, OX_ISP_IMAGE_PROPERTIES property,
@@ -110,19 +109,23 @@ int OxAP1302I2CWrite(std::shared_ptr<OxCamera> camera, uint16_t reg, uint16_t va
       __func__, camera, [&](OxOrvaneCamera& c) { return c.AP1302I2CWrite(reg, value); });
 }
 
-// The sensor behind the AP1302 is reached by no camera of this build yet.
-int OxAP1302SensorRegisterRead(std::shared_ptr<OxCamera> camera, uint16_t /*sensor*/,
-                               uint16_t /*reg*/, uint16_t& /*value*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxAP1302SensorRegisterRead(std::shared_ptr<OxCamera> camera, uint16_t sensor, uint16_t reg,
+                               uint16_t& value) {
+  return WithCameraOfKind<MakerKind>(__func__, camera, [&](OxOrvaneCamera& c) {
+    return c.AP1302SensorRegisterRead(sensor, reg, value);
+  });
 }
 
-int OxAP1302SensorRegisterWrite(std::shared_ptr<OxCamera> camera, uint16_t /*sensor*/,
-                                uint16_t /*reg*/, uint16_t /*value*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxAP1302SensorRegisterWrite(std::shared_ptr<OxCamera> camera, uint16_t sensor, uint16_t reg,
+                                uint16_t value) {
+  return WithCameraOfKind<MakerKind>(__func__, camera, [&](OxOrvaneCamera& c) {
+    return c.AP1302SensorRegisterWrite(sensor, reg, value);
+  });
 }
 
-int OxGetSensorUniqueID(std::shared_ptr<OxCamera> camera, std::string& /*id*/) {
-  return NotAvailableInThisBuild<MakerKind>(__func__, camera);
+int OxGetSensorUniqueID(std::shared_ptr<OxCamera> camera, std::string& id) {
+  return WithCameraOfKind<MakerKind>(__func__, camera,
+                                     [&](OxOrvaneCamera& c) { return c.GetSensorUniqueID(id); });
 }
 
 int OxGenericI2CRead(std::shared_ptr<OxCamera> camera, uint8_t address, uint8_t regLength,

@@ -72,16 +72,14 @@ int OxOrvaneCamera::AP1302I2CRead(uint16_t /*reg*/, uint16_t& /*value*/) {
 int OxOrvaneCamera::AP1302I2CWrite(uint16_t /*reg*/, uint16_t /*value*/) {
   return NotProvided();
 }
-int OxOrvaneCamera::GetSensorUniqueID(std::string& /*id*/) {
-  return NotProvided();
+int OxOrvaneCamera::GetSensorUniqueID(std::string& id) {
+  return sensorAccess.GetSensorUniqueID(id);
 }
-int OxOrvaneCamera::AP1302SensorRegisterRead(uint16_t /*sensor*/, uint16_t /*reg*/,
-                                             uint16_t& /*value*/) {
-  return NotProvided();
+int OxOrvaneCamera::AP1302SensorRegisterRead(uint16_t sensor, uint16_t reg, uint16_t& value) {
+  return sensorAccess.AP1302SensorRegisterRead(sensor, reg, value);
 }
-int OxOrvaneCamera::AP1302SensorRegisterWrite(uint16_t /*sensor*/, uint16_t /*reg*/,
-                                              uint16_t /*value*/) {
-  return NotProvided();
+int OxOrvaneCamera::AP1302SensorRegisterWrite(uint16_t sensor, uint16_t reg, uint16_t value) {
+  return sensorAccess.AP1302SensorRegisterWrite(sensor, reg, value);
 }
 int OxOrvaneCamera::GetOSPProfileConfig(std::string& /*json*/) {
   return NotProvided();

@@ -16,6 +16,7 @@
 
 #include "camera/OxGenericCamera.h"
 #include "camera/isp/OxISPTables.h"
+#include "camera/module/OxAP1302Sensor.h"
 
 namespace YAML {
 class Node;
@@ -52,6 +53,8 @@ class OxOrvaneCamera : public OxGenericCamera {
   // --- ISP and sensor registers ----------------------------------------------
   virtual int AP1302I2CRead(uint16_t reg, uint16_t& value);
   virtual int AP1302I2CWrite(uint16_t reg, uint16_t value);
+  // The sensor behind the AP1302, through `sensorAccess`: no family
+  // overrides these.
   virtual int GetSensorUniqueID(std::string& id);
   virtual int AP1302SensorRegisterRead(uint16_t sensor, uint16_t reg, uint16_t& value);
   virtual int AP1302SensorRegisterWrite(uint16_t sensor, uint16_t reg, uint16_t value);
@@ -184,9 +187,10 @@ class OxOrvaneCamera : public OxGenericCamera {
   // Every base body: the family does not provide the operation.
   int NotProvided();
 
-  uint8_t ispAddress = 0;       // 7-bit address of the register target of the properties
-  uint8_t bootdataAddress = 0;  // 7-bit address of the store of the boot-data header
-  int32_t defaultFlip = 0;      // flip read at open; default of OX_ISP_FLIP
+  OxAP1302Sensor sensorAccess{this};  // the sensor, through this camera's AP1302 access
+  uint8_t ispAddress = 0;             // 7-bit address of the register target of the properties
+  uint8_t bootdataAddress = 0;        // 7-bit address of the store of the boot-data header
+  int32_t defaultFlip = 0;            // flip read at open; default of OX_ISP_FLIP
 
  private:
   int SetISPImageProcessingPrivate(OX_ISP_IMAGE_PROPERTIES prop, ISPPropertyRange range, int value);

@@ -1,7 +1,6 @@
 // The frame of the maker cameras' entry points: the empty handle, a camera
-// of the wrong kind, and the operations whose families are still to come.
+// of the wrong kind, and the failures that say why.
 #include <functional>
-#include <set>
 
 #include "e2e/MakerBoard.h"
 
@@ -123,26 +122,7 @@ TEST_F(MakerEntryPointsTest, WebcamCannotSupportThem) {
   }
 }
 
-TEST_F(MakerEntryPointsTest, OperationsOfFamiliesToComeAnswerMinusOneWithoutDeviceAccess) {
-  auto camera = Open(kQbs);
-  auto& module = Module(kQbs);
-  const std::set<std::string> later = {"OxAP1302SensorRegisterRead", "OxAP1302SensorRegisterWrite",
-                                       "OxGetSensorUniqueID"};
-  for (const auto& entry : MakerEntryPoints()) {
-    if (!later.count(entry.name)) continue;
-    Forget(module);
-    EXPECT_EQ(entry.call(camera), -1) << entry.name;
-    EXPECT_TRUE(module.Bridge().Log().empty()) << entry.name;
-    EXPECT_FALSE(log.Contains("Cannot Support")) << entry.name;
-    // Told apart from a failure of the device.
-    EXPECT_TRUE(
-        log.Contains(std::string("[error] ") + entry.name + ": not available in this build\n"))
-        << entry.name << ": " << log.Text();
-  }
-}
-
-// No maker entry point fails without saying why: the operations of parts
-// still to come say so, the others report what went wrong.
+// No maker entry point fails without saying why.
 TEST_F(MakerEntryPointsTest, NoneFailsWithoutAWord) {
   for (int index : {kQbs, kQbm}) {
     auto camera = Open(index);
