@@ -80,6 +80,12 @@ refuse "oxcam --virtual set 3 brightness 10 " contrast
 expect "oxcam --virtual capture 4 --" --count --output
 expect "oxcam --virtual i2c " read write ap1302-read ap1302-write
 expect "oxcam --virtual i2c read " 4 /dev/video2
+# sensor: its subcommands, a camera, --sid and the SIDs the sensor answers at.
+expect "oxcam --virtual sensor " read write uid
+expect "oxcam --virtual sensor uid " 4 /dev/video2
+expect "oxcam --virtual sensor read --sid 0x6C " 4 /dev/video2
+expect "oxcam --virtual sensor read 4 0x3000 --" --sid
+expect "oxcam --virtual sensor write 4 0x3040 0 --sid " 0x20 0x6C 0x6E
 # The module commands: cameras, then their actions and intrinsics fields.
 expect "oxcam --virtual " upgrade-sensor intrinsics product-info check-product firmware
 expect "oxcam --virtual upgrade-sensor " 4 /dev/video2

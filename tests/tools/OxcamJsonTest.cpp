@@ -81,6 +81,8 @@ const std::vector<JsonCommand> kJsonCommands{
     {"imu", {"imu", "/dev/video6"}},
     {"i2c read", {"i2c", "read", "/dev/video2", "0x48", "0x4000", "--length", "4"}},
     {"i2c ap1302-read", {"i2c", "ap1302-read", "/dev/video2", "0x0000"}},
+    {"sensor read", {"sensor", "read", "/dev/video2", "0x3000"}},
+    {"sensor uid", {"sensor", "uid", "/dev/video2"}},
     {"export-config", {"export-config", "/dev/video2", "FOLDER/sensor-config.bin"}},
     {"profile load", {"profile", "load", kSampleProfile, "/dev/video2"}},
     {"profile apply", {"profile", "apply", kSampleProfile, "/dev/video2"}},

@@ -28,6 +28,10 @@ struct CommandError {
   std::string message;
 };
 
+// A number a person typed: decimal, or hexadecimal with 0x. Ends the
+// command with "bad WHAT: TEXT" when it is not one, or above `max`.
+unsigned long ParseNumber(const std::string& text, unsigned long max, const char* what);
+
 // A camera chosen on the command line and opened for the command.
 class OpenCamera {
  public:
@@ -64,6 +68,7 @@ void AddDeviceCommands(CLI::App& app);
 void AddControlCommands(CLI::App& app);
 void AddCaptureCommand(CLI::App& app);
 void AddMakerCommands(CLI::App& app);
+void AddSensorCommands(CLI::App& app);
 void AddHeaderCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddModuleCommands(CLI::App& app);

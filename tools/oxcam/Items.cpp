@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Text.h"
+
 namespace oxcam {
 namespace {
 
@@ -96,6 +98,16 @@ void WriteItems(JsonDocument::Writer& writer, const Items& items) {
       WriteItems(writer, item.children);
       writer.EndObject();
     }
+  }
+}
+
+void ShowRegisterWord(Items where, uint16_t reg, uint16_t value) {
+  if (JsonOutput()) {
+    where.push_back(JsonItem("register", long{reg}));
+    where.push_back(JsonItem("value", long{value}));
+    Show(where);
+  } else {
+    Print("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 // a text for people, and a snake_case key and a typed value for --json.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,10 @@ Item UnreadItem(std::string label, std::string key);
 // path, property, value and auto (null for properties without one).
 void PrintReading(const std::string& path, const std::string& property, const Value& value,
                   const std::string& text, const char* suffix, const Value& automatic);
+
+// A 16-bit register as read: "0xREG = 0xVALUE", or in JSON `where` (the
+// camera's path and what names the device) then register and value.
+void ShowRegisterWord(Items where, uint16_t reg, uint16_t value);
 
 // The items as JSON with --json, as text otherwise.
 void Show(const Items& items);

@@ -15,17 +15,6 @@
 namespace oxcam {
 namespace {
 
-// A number a person typed: decimal, or hexadecimal with 0x.
-unsigned long ParseNumber(const std::string& text, unsigned long max, const char* what) {
-  try {
-    size_t used = 0;
-    const unsigned long value = std::stoul(text, &used, 0);
-    if (used == text.size() && value <= max && text[0] != '-') return value;
-  } catch (const std::exception&) {
-  }
-  throw CommandError{kFailure, std::string("bad ") + what + ": " + text};
-}
-
 // A measurement as the decimal number it was, not as the float's binary
 // fraction widened to a double (-8.54, not -8.539999961853028).
 double Decimal(float value) {
@@ -158,12 +147,7 @@ void Ap1302Read(const I2cArguments& a) {
   if (OxAP1302I2CRead(camera.handle(), reg, value) != 0) {
     throw CommandError{kFailure, "AP1302 register " + Hex(reg, 4) + " cannot be read"};
   }
-  if (JsonOutput()) {
-    Show({JsonItem("path", camera.path()), JsonItem("register", long{reg}),
-          JsonItem("value", long{value})});
-  } else {
-    Print("%s = %s\n", Hex(reg, 4).c_str(), Hex(value, 4).c_str());
-  }
+  ShowRegisterWord({JsonItem("path", camera.path())}, reg, value);
 }
 
 void Ap1302Write(const I2cArguments& a) {

@@ -71,6 +71,7 @@ int Run(int argc, char** argv) {
   AddCaptureCommand(app);
   AddHeaderCommand(app);
   AddMakerCommands(app);
+  AddSensorCommands(app);
   AddProfileCommands(app);
   AddModuleCommands(app);
   AddFx20Commands(app);

@@ -61,6 +61,7 @@ _oxcam() {
     --output | -o | --fpga | --fx20) _filedir; return ;;
     --png) _filedir png; return ;;
     --target) COMPREPLY=($(compgen -W "ram i2c spi" -- "$cur")); return ;;
+    --sid) COMPREPLY=($(compgen -W "0x20 0x6C 0x6E" -- "$cur")); return ;;
     --device) COMPREPLY=($(compgen -W "$(compgen -G '/dev/media[0-9]*')" -- "$cur")); return ;;
   esac
 
@@ -78,18 +79,22 @@ _oxcam() {
   if [[ $cur == -* ]]; then
     # A command with subcommands (fx20 build) lists the options of the one named.
     local -a named=("$_oxcam_command")
-    [[ $_oxcam_command == fx20 || $_oxcam_command == routes || $_oxcam_command == profile ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
+    [[ $_oxcam_command == fx20 || $_oxcam_command == routes || $_oxcam_command == profile || $_oxcam_command == sensor ]] && ((_oxcam_start + 1 < cword)) && named+=("${words[_oxcam_start + 1]}")
     local options
     options=$(oxcam "${named[@]}" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
 
-  # Words after the command, options left out.
+  # Words after the command, options (and the SID after --sid) left out.
   local -a arguments=()
   local i
   for ((i = _oxcam_start + 1; i < cword; i++)); do
-    [[ ${words[i]} == -* ]] || arguments+=("${words[i]}")
+    if [[ ${words[i]} == --sid ]]; then
+      ((i++))
+    elif [[ ${words[i]} != -* ]]; then
+      arguments+=("${words[i]}")
+    fi
   done
 
   case $_oxcam_command in
@@ -127,6 +132,13 @@ _oxcam() {
     i2c)
       if ((${#arguments[@]} == 0)); then
         COMPREPLY=($(compgen -W "read write ap1302-read ap1302-write" -- "$cur"))
+      elif ((${#arguments[@]} == 1)); then
+        COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
+      fi
+      ;;
+    sensor)
+      if ((${#arguments[@]} == 0)); then
+        COMPREPLY=($(compgen -W "read write uid" -- "$cur"))
       elif ((${#arguments[@]} == 1)); then
         COMPREPLY=($(compgen -W "$(_oxcam_cameras)" -- "$cur"))
       fi
