@@ -347,9 +347,10 @@ TEST_F(SensorUniqueIdTest, SensorInStandbyIsWokenFirst) {
       << log.Text();
 }
 
-TEST_F(SensorUniqueIdTest, NoSensorAtAnySidIsAFailure) {
-  ASSERT_NO_FATAL_FAILURE(
-      Build("      sensor: {sid: 0x30}\n      header: {product-name: QBS-AR0234, version: 2}\n"));
+// A sensor that answers its chip id as 0 is taken for none at all.
+TEST_F(SensorUniqueIdTest, NoChipIdAtAnySidIsAFailure) {
+  ASSERT_NO_FATAL_FAILURE(Build(
+      "      faults: {sensor-chip-id: 0}\n      header: {product-name: QBS-AR0234, version: 2}\n"));
   std::string uid = "unchanged";
   EXPECT_EQ(OxGetSensorUniqueID(camera, uid), -1);
   EXPECT_EQ(uid, "unchanged");
