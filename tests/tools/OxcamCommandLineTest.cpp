@@ -61,11 +61,11 @@ TEST(OxcamCommandLine, TheWordAfterVirtualIsABoardOnlyWhenItNamesOne) {
 }
 
 const std::vector<std::string> kCommands{
-    "list",          "info",          "formats",      "controls",       "get",
-    "set",           "defaults",      "capture",      "header",         "imu",
-    "i2c",           "export-config", "profile",      "decode-config",  "firmware",
-    "check-product", "intrinsics",    "product-info", "upgrade-sensor", "fx20",
-    "upgrade-usb",   "program-mode",  "media",        "routes"};
+    "list",     "info",          "formats",      "controls",     "get",
+    "set",      "defaults",      "capture",      "header",       "imu",
+    "i2c",      "export-config", "sensor",       "profile",      "decode-config",
+    "firmware", "check-product", "intrinsics",   "product-info", "upgrade-sensor",
+    "fx20",     "upgrade-usb",   "program-mode", "media",        "routes"};
 
 TEST(OxcamCommandLine, EveryCommandHasHelp) {
   for (const std::string& command : kCommands) {
