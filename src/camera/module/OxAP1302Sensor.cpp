@@ -186,7 +186,7 @@ bool OxAP1302Sensor::WaitForIspId(const char* operation) {
       OX_DEBUG_PLAIN("{}: {} Check ISP ID Success! ISP ID: 0x{:x}", Name(), operation, id);
       return true;
     }
-    Sleep(kIspIdPoll);
+    if (i + 1 < kIspIdReadings) Sleep(kIspIdPoll);
   }
   OX_ERROR_PLAIN("{}: {} Check ISP ID Fail!", Name(), operation);
   return false;
@@ -203,7 +203,7 @@ void OxAP1302Sensor::WakeSensor(const char* operation) {
       OX_INFO_PLAIN("{}: {} Wake Sensor Up Success!", Name(), operation);
       return;
     }
-    Sleep(kWakePoll);
+    if (i + 1 < kWakeReadings) Sleep(kWakePoll);
   }
   OX_ERROR_PLAIN("{}: {} Wake Sensor Up Fail!", Name(), operation);
 }

@@ -155,4 +155,18 @@ TEST_F(OxAP1302SensorTest, UniqueIdFailsWhereTheIspOrTheSensorDoes) {
   }
 }
 
+// A sensor that stays in standby is still asked for its ID: the wake-up is
+// tried ten times, its failure only logged.
+TEST_F(OxAP1302SensorTest, SensorThatDoesNotWakeIsStillRead) {
+  isp.registers[0x601A] = 0x0200;
+  isp.failing = {"W 601A"};
+  std::string uid;
+  ASSERT_EQ(isp.GetSensorUniqueID(uid), 0) << log.Text();
+  EXPECT_EQ(uid, "0A560A560A560A560A560A560A560A56");
+  EXPECT_EQ(Count("W 601A=0380"), 1u);
+  EXPECT_EQ(Count("R 601A"), 1u + 10u);
+  EXPECT_TRUE(log.Contains("[error] ISP camera: GetSensorUniqueID Wake Sensor Up Fail!\n"))
+      << log.Text();
+}
+
 }  // namespace
