@@ -8,6 +8,7 @@
 #include "virtual/UvcVideoNode.h"
 #include "virtual/Video4LinuxNode.h"
 #include "virtual/VirtualPlatform.h"
+#include "virtual/modules/QbiModule.h"
 #include "virtual/modules/QbsModule.h"
 
 namespace ox::virt {
@@ -119,7 +120,7 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
       camera.controls,
       std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location)));
   int index = 0;
-  std::shared_ptr<QbsModule> module;
+  std::shared_ptr<UvcModule> module;
   for (size_t k = 0; k < nodes.size(); ++k) {
     const UvcNodeNumbers& numbers = nodes[k];
     auto formats = std::make_shared<UvcFormats>(camera.formats);
@@ -131,10 +132,14 @@ void AddUvcCamera(VirtualPlatform& board, UsbLayout& usb, const UvcCameraDescrip
                                              "-stream" + std::to_string(k + 1) + ".lock";
     auto capture = std::make_shared<UvcCaptureNode>(uvc, formats, controls, streamLock);
     if (camera.module && !module) {
-      module = std::make_shared<QbsModule>(
-          *camera.module, [&board] { return board.MonotonicNow(); },
-          std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location) + "-module"),
-          formats);
+      const ModuleClock clock = [&board] { return board.MonotonicNow(); };
+      auto store =
+          std::make_shared<DeviceStateStore>(stateFolder, StateName(camera, location) + "-module");
+      if (camera.module->kind == ModuleKind::QBI) {
+        module = std::make_shared<QbiModule>(*camera.module, clock, store, formats);
+      } else {
+        module = std::make_shared<QbsModule>(*camera.module, clock, store, formats);
+      }
       module->Bus().SetTiming(camera.module->busHz,
                               [&board](std::chrono::nanoseconds time) { board.SleepFor(time); });
     }

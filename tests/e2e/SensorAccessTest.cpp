@@ -105,8 +105,9 @@ TEST_F(SensorAccessTest, WriteProgramsTheTransferEngineAndReachesTheSensor) {
                                                {true, 0x60A4, 0xF36C}, {true, 0x60A6, 0x3040},
                                                {true, 0x60AC, 0x0301}};
   EXPECT_EQ(IspWrites(module), expected);
-  // The engine was idle before the transfer and is looked at again after it.
-  EXPECT_EQ(IspReads(module), (std::vector<uint16_t>{0x60AC, 0x60AC}));
+  // The engine was idle before the transfer and is polled through its busy
+  // readings after it until it is done.
+  EXPECT_EQ(IspReads(module), std::vector<uint16_t>(2 + ox::virt::Ap1302::kTransferPolls, 0x60AC));
   EXPECT_EQ(module.Controller().SensorRegisters().at(0x3040), 0x4000);
   EXPECT_TRUE(
       log.Contains("[debug] QBM camera: AP1302SensorRegisterWrite AdvWriteSensorRegister "
@@ -126,8 +127,11 @@ TEST_F(SensorAccessTest, ReadProgramsTheTransferEngineAndReturnsTheDeliveredWord
                                                {true, 0x60A4, 0x0000}, {true, 0x60A6, 0x60A4},
                                                {true, 0x60AC, 0x6032}};
   EXPECT_EQ(IspWrites(module), expected);
-  // ISP alive, engine idle, (transfer), ISP alive, engine done, the word.
-  EXPECT_EQ(IspReads(module), (std::vector<uint16_t>{0x0000, 0x60AC, 0x0000, 0x60AC, 0x60A4}));
+  // ISP alive, engine idle, (transfer), ISP alive, engine busy then done, the word.
+  std::vector<uint16_t> reads{0x0000, 0x60AC, 0x0000};
+  reads.insert(reads.end(), 1 + ox::virt::Ap1302::kTransferPolls, 0x60AC);
+  reads.push_back(0x60A4);
+  EXPECT_EQ(IspReads(module), reads);
   for (const char* line :
        {"[debug] QBS camera: AP1302SensorRegisterRead Sen_SID:0x20, Sen_AddrReg:0x3000\n",
         "[debug] QBS camera: AP1302SensorRegisterRead ISP IS WORKING! ISP_ID:0x265\n",
@@ -150,7 +154,7 @@ TEST_F(SensorAccessTest, StatusWithOnlyBitThreeSetIsIdle) {
   ASSERT_EQ(OxAP1302SensorRegisterWrite(camera, 0x20, 0x3040, 0x4000), 0) << log.Text();
   EXPECT_EQ(module.Controller().SensorRegisters().at(0x3040), 0x4000);
   EXPECT_EQ(IspReads(module).front(), 0x60AC);
-  EXPECT_EQ(Count(IspReads(module), 0x60AC), 2u);
+  EXPECT_EQ(Count(IspReads(module), 0x60AC), 2u + ox::virt::Ap1302::kTransferPolls);
 }
 
 // A transfer engine that never finishes is given up after 20 status
@@ -188,8 +192,12 @@ TEST_F(SensorAccessTest, BusyEngineIsGivenUpAfterItsReadings) {
     EXPECT_TRUE(log.Contains(std::string("[error] QBS camera: ") + each.operation +
                              " I2C BUS 1 Check Fail!\n"))
         << log.Text();
+    // Freed, the engine finishes its transfer at the next status reading.
     module.Controller().SetIspTransferStuck(false);
-    ASSERT_EQ(OxAP1302I2CWrite(camera, 0x60AC, 0x0000), 0);  // the engine comes back idle
+    uint16_t status = 0;
+    ASSERT_EQ(OxAP1302I2CRead(camera, 0x60AC, status), 0);
+    ASSERT_EQ(OxAP1302I2CRead(camera, 0x60AC, status), 0);
+    ASSERT_EQ(status & 0x7, 0);
   }
   EXPECT_EQ(value, 0x5555);
 }

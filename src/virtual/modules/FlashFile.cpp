@@ -78,13 +78,13 @@ void FlashFile::Report(const std::string& problem) {
       path.c_str(), problem.c_str());
 }
 
-std::string FlashPathBeside(const std::string& statePath) {
+std::string FileBesideState(const std::string& statePath, const std::string& extension) {
   const std::string suffix = ".state";
   if (statePath.size() <= suffix.size() ||
       statePath.compare(statePath.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return "";
   }
-  return statePath.substr(0, statePath.size() - suffix.size()) + ".flash";
+  return statePath.substr(0, statePath.size() - suffix.size()) + extension;
 }
 
 }  // namespace ox::virt

@@ -44,8 +44,8 @@ class FlashFile {
   bool reported = false;
 };
 
-// "<folder>/<device>.flash" for the state file "<folder>/<device>.state";
-// "" for another name (no state folder).
-std::string FlashPathBeside(const std::string& statePath);
+// "<folder>/<device><extension>" (".flash", ".eeprom") for the state file
+// "<folder>/<device>.state"; "" for another name (no state folder).
+std::string FileBesideState(const std::string& statePath, const std::string& extension);
 
 }  // namespace ox::virt

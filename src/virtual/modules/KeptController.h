@@ -16,6 +16,7 @@
 
 #include "virtual/DeviceStateStore.h"
 #include "virtual/modules/FlashFile.h"
+#include "virtual/modules/KeptState.h"
 #include "virtual/modules/ModuleMcu.h"
 
 namespace ox::virt {
@@ -36,11 +37,9 @@ class KeptController {
 
  private:
   std::shared_ptr<ModuleMcu> controller;
-  std::shared_ptr<DeviceStateStore> store;
   std::unique_ptr<FlashFile> flashFile;  // null without a state folder
   ModuleSnapshot powerUpSnapshot;
-  std::string powerUpState;  // the same, as kept in the store
-  std::string lastState;     // the state as this object last saved or read it
+  KeptState kept;
 };
 
 }  // namespace ox::virt

@@ -200,6 +200,9 @@ void ReadFaults(const YAML::Node& node, const std::string& where, ModuleSettings
     faults.ispTransferStuck =
         Boolean(fields.Take("isp-transfer-stuck"), fields.Path("isp-transfer-stuck"));
   }
+  if (fields.Has("eeprom-nak-block")) {
+    settings.faults.eepromRefusedPage = Number<uint32_t>(fields, "eeprom-nak-block", 0, 0x1FFFF);
+  }
   if (fields.Has("sensor-chip-id")) {
     settings.sensor.answeredChipId = Number<uint16_t>(fields, "sensor-chip-id", 0, 0xFFFF);
   }
@@ -264,6 +267,19 @@ void ReadUsbBoot(const YAML::Node& node, const std::string& where, UsbBootSettin
   fields.Finish();
 }
 
+// A QBI module has no microcontroller: the keys of the QBS module's
+// controller, its flash and its loader do not apply.
+void RefuseControllerKeys(const YamlFields& fields) {
+  for (const char* key :
+       {"firmware", "mcu", "board-id", "loader-password", "loader-address", "loader-packet-size",
+        "boot-state", "work-mode", "product-check-status", "profile-record", "calibration"}) {
+    if (fields.Has(key)) {
+      throw BoardFileError(fields.Node()[key], fields.Path(key),
+                           "a QBI module has no microcontroller");
+    }
+  }
+}
+
 }  // namespace
 
 ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& where) {
@@ -272,8 +288,13 @@ ModuleSettings ReadModuleSettings(const YAML::Node& node, const std::string& whe
   if (fields.Has("kind")) {
     const YAML::Node kind = fields.Take("kind");
     const std::string text = Text(kind, fields.Path("kind"));
-    if (text != "QBS" && text != "QBM")
-      throw BoardFileError(kind, fields.Path("kind"), "expected QBS or QBM");
+    if (text != "QBS" && text != "QBM" && text != "QBI")
+      throw BoardFileError(kind, fields.Path("kind"), "expected QBS, QBM or QBI");
+    if (text == "QBI") {
+      settings.kind = ModuleKind::QBI;
+      settings.header.productName = "QBI-AR0234";
+      RefuseControllerKeys(fields);
+    }
     if (text == "QBM") {
       // The IMU board carries the NXP microcontroller.
       settings.kind = ModuleKind::QBM;

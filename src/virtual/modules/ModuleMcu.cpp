@@ -312,9 +312,11 @@ bool ModuleMcu::Transfer(std::vector<I2cMessage>& messages) {
         WriteOwn(access.address, data.data() + access.dataOffset, count);
       }
     } else if (access.isp) {
-      for (size_t i = 0; i < data.size(); ++i) {
-        const uint16_t word = isp.Read(static_cast<uint16_t>(access.address + (i & ~size_t{1})));
-        data[i] = static_cast<uint8_t>(i % 2 == 0 ? word >> 8 : word);
+      // Each register is read once: polling a status word moves the ISP on.
+      for (size_t i = 0; i < data.size(); i += 2) {
+        const uint16_t word = isp.Read(static_cast<uint16_t>(access.address + i));
+        data[i] = static_cast<uint8_t>(word >> 8);
+        if (i + 1 < data.size()) data[i + 1] = static_cast<uint8_t>(word);
       }
     } else {
       Refresh(clock());
@@ -567,7 +569,7 @@ ProfileRecord ModuleMcu::Profile() const {
 
 uint16_t ModuleMcu::IspRegister(uint16_t address) const {
   std::lock_guard lock(mutex);
-  return isp.Read(address);
+  return isp.Peek(address);
 }
 
 std::map<uint16_t, uint16_t> ModuleMcu::SensorRegisters() const {
@@ -591,7 +593,7 @@ void ModuleMcu::StoreProfile(const ProfileRecord& record) {
 }
 
 uint16_t ModuleMcu::ReadForProfile(RegisterSpace space, uint16_t address) const {
-  return space == RegisterSpace::Isp ? isp.Read(address) : GetWord(address);
+  return space == RegisterSpace::Isp ? isp.Peek(address) : GetWord(address);
 }
 
 void ModuleMcu::WriteForProfile(RegisterSpace space, uint16_t address, uint16_t value) {

@@ -19,7 +19,9 @@ namespace ox::virt {
 // The board's monotonic clock; the modules count time with it.
 using ModuleClock = std::function<std::chrono::nanoseconds()>;
 
-enum class ModuleKind { QBS, QBM };  // QBM: QBS hardware with an IMU
+// QBM: QBS hardware with an IMU. QBI: the AP1302 directly on the bridge's
+// bus, booting from its own EEPROM, with no microcontroller.
+enum class ModuleKind { QBS, QBM, QBI };
 
 // Fields of the boot-data header in the factory flash (read at 0x4000).
 struct HeaderSettings {
@@ -79,7 +81,10 @@ struct ModuleFaults {
   uint16_t shortLength = 0;
   int nakTransfers = 0;           // I2C transfers behind the bridge not acknowledged
   bool ispTransferStuck = false;  // the ISP's sensor transfer engine never finishes
-  LoaderFaults loader;            // faults of the TI ROM loader
+  // QBI: writes into the boot-data EEPROM's 128-byte page holding this
+  // offset are not acknowledged.
+  std::optional<uint32_t> eepromRefusedPage;
+  LoaderFaults loader;  // faults of the TI ROM loader
 };
 
 // What the on-sensor profile store holds when the module leaves the

@@ -1,10 +1,10 @@
 #include "virtual/modules/ModuleState.h"
 
 #include <cstdio>
-#include <iterator>
-#include <set>
 #include <sstream>
 #include <vector>
+
+#include "virtual/modules/StateText.h"
 
 namespace ox::virt {
 namespace {
@@ -27,48 +27,12 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-bool IsHex(const std::string& text) {
-  return text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
 // Exactly `count` bytes as hexadecimal pairs.
 bool Bytes(const std::string& text, size_t count, std::vector<uint8_t>& bytes) {
-  if (text.size() != 2 * count || !IsHex(text)) return false;
+  if (text.size() != 2 * count || !IsHexText(text)) return false;
   bytes.clear();
   for (size_t i = 0; i < text.size(); i += 2)
     bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-  return true;
-}
-
-// A decimal number of at most `most`.
-bool Number(const std::string& text, unsigned long most, unsigned& value) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const unsigned long number = std::stoul(text);
-  if (number > most) return false;
-  value = static_cast<unsigned>(number);
-  return true;
-}
-
-std::string Registers(const std::map<uint16_t, uint16_t>& registers) {
-  std::string text;
-  char entry[16];
-  for (const auto& [address, value] : registers) {
-    std::snprintf(entry, sizeof entry, " %04x=%04x", address, value);
-    text += entry;
-  }
-  return text;
-}
-
-// "aaaa=vvvv": a 16-bit register address and its 16-bit value, four
-// hexadecimal digits each, as EncodeSnapshot writes them.
-bool Registers(const std::vector<std::string>& words, std::map<uint16_t, uint16_t>& registers) {
-  for (const std::string& word : words) {
-    if (word.size() != 9 || word[4] != '=' || !IsHex(word.substr(0, 4)) || !IsHex(word.substr(5)))
-      return false;
-    registers[static_cast<uint16_t>(std::stoul(word.substr(0, 4), nullptr, 16))] =
-        static_cast<uint16_t>(std::stoul(word.substr(5), nullptr, 16));
-  }
   return true;
 }
 
@@ -85,20 +49,22 @@ bool DecodeLine(const std::string& key, const std::vector<std::string>& words, M
     std::copy(bytes.begin(), bytes.end(), s.profile.begin());
     return true;
   }
-  if (key == "isp" || key == "sensor") return Registers(words, key == "isp" ? s.isp : s.sensor);
+  if (key == "isp" || key == "sensor")
+    return ReadRegisterWords(words, key == "isp" ? s.isp : s.sensor);
   if (key == "sensor-standby") {
-    if (words.size() != 1 || !Number(words[0], 1, first)) return false;
+    if (words.size() != 1 || !ReadStateNumber(words[0], 1, first)) return false;
     s.sensorStandby = first != 0;
     return true;
   }
   if (key == "bsl") {
-    if (words.size() != 1 || !Number(words[0], ModuleSnapshot::kMaxBslMode, first)) return false;
+    if (words.size() != 1 || !ReadStateNumber(words[0], ModuleSnapshot::kMaxBslMode, first))
+      return false;
     s.bslMode = static_cast<uint8_t>(first);
     return true;
   }
   if (key == "imu") {
-    if (words.size() != 2 || !Number(words[0], 0xFFFF, first) ||
-        !Number(words[1], ModuleSnapshot::kMaxImuSelfTest, second))
+    if (words.size() != 2 || !ReadStateNumber(words[0], 0xFFFF, first) ||
+        !ReadStateNumber(words[1], ModuleSnapshot::kMaxImuSelfTest, second))
       return false;
     s.imuControl = static_cast<uint16_t>(first);
     s.imuSelfTest = static_cast<uint8_t>(second);
@@ -106,8 +72,8 @@ bool DecodeLine(const std::string& key, const std::vector<std::string>& words, M
   }
   if (key == "loader") {
     unsigned unlocked = 0;
-    if (words.size() != 3 || !Number(words[0], 1, first) || !Number(words[1], 1, unlocked) ||
-        words[2].empty() || words[2].size() > 19 ||
+    if (words.size() != 3 || !ReadStateNumber(words[0], 1, first) ||
+        !ReadStateNumber(words[1], 1, unlocked) || words[2].empty() || words[2].size() > 19 ||
         words[2].find_first_not_of("0123456789") != std::string::npos)
       return false;
     s.loaderRunning = first != 0;
@@ -125,8 +91,8 @@ std::string EncodeSnapshot(const ModuleSnapshot& s) {
   text << kMagic << "\n";
   text << "controls " << Hex(s.controls.data(), s.controls.size()) << "\n";
   text << "profile " << Hex(s.profile.data(), s.profile.size()) << "\n";
-  text << "isp" << Registers(s.isp) << "\n";
-  text << "sensor" << Registers(s.sensor) << "\n";
+  text << "isp" << RegisterWords(s.isp) << "\n";
+  text << "sensor" << RegisterWords(s.sensor) << "\n";
   text << "sensor-standby " << (s.sensorStandby ? 1 : 0) << "\n";
   text << "bsl " << unsigned{s.bslMode} << "\n";
   text << "imu " << s.imuControl << " " << unsigned{s.imuSelfTest} << "\n";
@@ -136,29 +102,12 @@ std::string EncodeSnapshot(const ModuleSnapshot& s) {
 }
 
 bool DecodeSnapshot(const std::string& text, ModuleSnapshot& s, std::string& reason) {
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line) || line != kMagic) {
-    reason = "not a module state";
-    return false;
-  }
-  std::set<std::string> seen;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    const std::vector<std::string> values{std::istream_iterator<std::string>(words),
-                                          std::istream_iterator<std::string>()};
-    if (!seen.insert(key).second || !DecodeLine(key, values, s)) {
-      reason = "unreadable module state line \"" + line.substr(0, 80) + "\"";
-      return false;
-    }
-  }
-  if (seen.size() != kLines) {
-    reason = "incomplete module state";
-    return false;
-  }
-  return true;
+  return ReadStateText(
+      text, kMagic, kLines,
+      [&](const std::string& key, const std::vector<std::string>& words) {
+        return DecodeLine(key, words, s);
+      },
+      reason);
 }
 
 }  // namespace ox::virt

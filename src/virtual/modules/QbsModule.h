@@ -21,20 +21,21 @@
 #include <string>
 
 #include "virtual/DeviceStateStore.h"
-#include "virtual/ExtensionUnit.h"
 #include "virtual/UvcFormats.h"
 #include "virtual/modules/I2cBus.h"
 #include "virtual/modules/Imu.h"
 #include "virtual/modules/KeptController.h"
 #include "virtual/modules/ModuleMcu.h"
 #include "virtual/modules/ModuleSettings.h"
+#include "virtual/modules/StreamFormatWatch.h"
 #include "virtual/modules/UvcBridge.h"
+#include "virtual/modules/UvcModule.h"
 
 namespace ox::virt {
 
 class VirtualPlatform;
 
-class QbsModule : public ExtensionUnit, public BridgeModule {
+class QbsModule : public UvcModule {
  public:
   // `store` may be null (state in this object only); `formats` are the
   // capture node's (may be null): whenever their current format changes,
@@ -47,8 +48,8 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   int Query(uvc_xu_control_query& query) override;
 
   const ModuleSettings& Settings() const { return settings; }
-  UvcBridge& Bridge() { return bridge; }
-  I2cBus& Bus() { return *bus; }
+  UvcBridge& Bridge() override { return bridge; }
+  I2cBus& Bus() override { return *bus; }
   ModuleMcu& Controller() { return *controller; }
   // Null on QBS modules.
   Imu* InertialUnit() { return imu.get(); }
@@ -63,13 +64,12 @@ class QbsModule : public ExtensionUnit, public BridgeModule {
   void FollowStreamFormat();
 
   ModuleSettings settings;
-  std::shared_ptr<UvcFormats> formats;
+  StreamFormatWatch formats;
   std::shared_ptr<I2cBus> bus;
   std::shared_ptr<Imu> imu;
   std::shared_ptr<ModuleMcu> controller;
   UvcBridge bridge;
   KeptController kept;
-  uint32_t lastFormat[3] = {0, 0, 0};  // width, height, fourcc the bridge last wrote
 };
 
 // The module behind the capture node at `path` ("/dev/video2"), or null.

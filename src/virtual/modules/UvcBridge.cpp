@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace ox::virt {
 
@@ -18,6 +19,8 @@ constexpr int kOutOfRange = ERANGE;
 constexpr uint8_t kFirmwareVersion = 1;
 constexpr uint8_t kBootloader = 2;
 constexpr uint8_t kCameraReset = 3;
+constexpr uint8_t kNativeIsp = 5;
+constexpr uint16_t kNativeSize = 5;
 constexpr uint8_t kTunnel = 6;
 constexpr uint8_t kProfileFlag = 7;
 constexpr uint8_t kIspReset = 9;
@@ -30,17 +33,23 @@ struct UnitControl {
   uint8_t selector;
   uint16_t size;  // 0: the tunnel size
   uint8_t capabilities;
+  std::optional<BridgeFamily> only;  // the one bridge family that has it
 };
 
-constexpr UnitControl kControls[] = {
-    {kFirmwareVersion, 4, kCapGet},   {kBootloader, 1, kCapSet},  {kCameraReset, 1, kCapSet},
-    {kTunnel, 0, kCapGet | kCapSet},  {kProfileFlag, 1, kCapSet}, {kIspReset, 1, kCapSet},
-    {kBslMode, 1, kCapGet | kCapSet},
+const UnitControl kControls[] = {
+    {kFirmwareVersion, 4, kCapGet, std::nullopt},
+    {kBootloader, 1, kCapSet, std::nullopt},
+    {kCameraReset, 1, kCapSet, std::nullopt},
+    {kNativeIsp, kNativeSize, kCapGet | kCapSet, BridgeFamily::Qbi},
+    {kTunnel, 0, kCapGet | kCapSet, std::nullopt},
+    {kProfileFlag, 1, kCapSet, BridgeFamily::Qbs},
+    {kIspReset, 1, kCapSet, std::nullopt},
+    {kBslMode, 1, kCapGet | kCapSet, BridgeFamily::Qbs},
 };
 
-const UnitControl* Find(uint8_t selector) {
+const UnitControl* Find(uint8_t selector, BridgeFamily family) {
   for (const UnitControl& control : kControls) {
-    if (control.selector == selector) return &control;
+    if (control.selector == selector && (!control.only || control.only == family)) return &control;
   }
   return nullptr;
 }
@@ -48,8 +57,8 @@ const UnitControl* Find(uint8_t selector) {
 }  // namespace
 
 UvcBridge::UvcBridge(std::array<uint8_t, 4> firmware, std::shared_ptr<I2cBus> bus,
-                     BridgeModule& module)
-    : firmware(firmware), bus(std::move(bus)), module(module) {}
+                     BridgeModule& module, BridgeFamily family)
+    : firmware(firmware), bus(std::move(bus)), module(module), family(family) {}
 
 uint16_t UvcBridge::TunnelSize() const {
   return firmware[0] > 23 || firmware[1] > 11 ? 256 : 512;
@@ -66,7 +75,7 @@ int UvcBridge::Query(uvc_xu_control_query& query) {
 
 int UvcBridge::Handle(uvc_xu_control_query& query, std::vector<uint8_t>& logged) {
   if (OffBus()) return -ENODEV;
-  const UnitControl* control = query.unit == kUnit ? Find(query.selector) : nullptr;
+  const UnitControl* control = query.unit == kUnit ? Find(query.selector, family) : nullptr;
   if (!control) return -ENOENT;
   const uint16_t controlSize = control->size ? control->size : TunnelSize();
   uint16_t size = controlSize;
@@ -134,9 +143,11 @@ int UvcBridge::Set(uint8_t selector, const uint8_t* data, uint16_t size) {
       if (value != 0x01) return -kOutOfRange;
       ++cameraResets;
       pendingReply.clear();
+      pendingNative.clear();
       module.ResetCamera();
       return 0;
     case kTunnel: return Tunnel(data, size);
+    case kNativeIsp: return NativeIsp(data);
     case kProfileFlag: module.SetProfileFlag(value); return 0;
     case kIspReset:
       if (value > 1) return -kOutOfRange;
@@ -154,6 +165,11 @@ int UvcBridge::Get(uint8_t selector, uint8_t* data, uint16_t size) {
   switch (selector) {
     case kFirmwareVersion: std::copy(firmware.begin(), firmware.end(), data); return 0;
     case kBslMode: data[0] = module.BslMode(); return 0;
+    case kNativeIsp:
+      if (pendingNative.size() != kNativeSize) return -kWrongState;
+      std::copy(pendingNative.begin(), pendingNative.end(), data);
+      pendingNative.clear();
+      return 0;
     case kTunnel:
       // One reply per read request; a write leaves nothing to fetch.
       if (pendingReply.size() != size) return -kWrongState;
@@ -191,6 +207,25 @@ int UvcBridge::Tunnel(const uint8_t* buffer, uint16_t size) {
     pendingReply.assign(buffer, buffer + size);
     std::copy(messages.back().data.begin(), messages.back().data.end(),
               pendingReply.begin() + dataAt);
+  }
+  return 0;
+}
+
+int UvcBridge::NativeIsp(const uint8_t* request) {
+  pendingNative.clear();
+  if (request[0] > 1) return -kOutOfRange;
+  const bool read = request[0] == 1;
+  std::vector<I2cMessage> messages{{false, {request[1], request[2]}}};
+  if (read) {
+    messages.push_back({true, std::vector<uint8_t>(2, 0)});
+  } else {
+    messages[0].data.insert(messages[0].data.end(), request + 3, request + 5);
+  }
+  if (bus->Transfer(kIspAddress, messages) != 0) return -kStall;
+  if (read) {
+    pendingNative.assign(request, request + kNativeSize);
+    pendingNative[3] = messages[1].data[0];
+    pendingNative[4] = messages[1].data[1];
   }
   return 0;
 }

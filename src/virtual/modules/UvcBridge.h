@@ -5,10 +5,17 @@
 //   1  GET_CUR  4 bytes    bridge firmware version
 //   2  SET_CUR  1 byte     0x01: enter the bridge's bootloader
 //   3  SET_CUR  1 byte     0x01: reset the camera
+//   5  SET_CUR, GET_CUR    5 bytes, QBI only: one AP1302 register access
 //   6  SET_CUR, GET_CUR    I2C tunnel, 256 or 512 bytes by firmware version
-//   7  SET_CUR  1 byte     on-sensor profile flag
+//   7  SET_CUR  1 byte     QBS only: on-sensor profile flag
 //   9  SET_CUR  1 byte     ISP reset line: 0x01 on, 0x00 off
-//   12 SET_CUR, GET_CUR    1 byte, bootstrap-loader mode of the module MCU
+//   12 SET_CUR, GET_CUR    1 byte, QBS only: bootstrap-loader mode of the module MCU
+//
+// Native ISP access (selector 5): byte 0 = 1 read / 0 write, bytes 1-2 the
+// register, bytes 3-4 the value (big-endian). The bridge carries it out as
+// one I2C transfer to the ISP at 0x3D with a two-byte register address and
+// two data bytes; after a read, one GET_CUR returns the request with the
+// value in bytes 3-4.
 //
 // Tunnel buffer (big-endian): byte 0 = 7-bit address << 1 | read, byte 1 =
 // register-address length L (0, 1, 2 or 4), L address bytes, 2 bytes data
@@ -41,16 +48,21 @@
 
 namespace ox::virt {
 
-// What lies behind the bridge besides its I2C bus.
+// What lies behind the bridge besides its I2C bus. The profile flag and
+// the loader mode are reached only on QBS bridges, which have those controls.
 class BridgeModule {
  public:
   virtual ~BridgeModule() = default;
   virtual void ResetCamera() = 0;
   virtual void HoldIspInReset(bool held) = 0;
-  virtual void SetProfileFlag(uint8_t flag) = 0;
-  virtual uint8_t BslMode() const = 0;
-  virtual void SetBslMode(uint8_t mode) = 0;
+  virtual void SetProfileFlag(uint8_t /*flag*/) {}
+  virtual uint8_t BslMode() const { return 0; }
+  virtual void SetBslMode(uint8_t /*mode*/) {}
 };
+
+// Which controls the bridge's firmware has: the QBS bridge's (7 and 12) or
+// the QBI bridge's (5, the native ISP register access).
+enum class BridgeFamily { Qbs, Qbi };
 
 // One request as it reached the bridge, for tests.
 struct BridgeRequest {
@@ -66,7 +78,10 @@ class UvcBridge {
  public:
   static constexpr uint8_t kUnit = 3;
 
-  UvcBridge(std::array<uint8_t, 4> firmware, std::shared_ptr<I2cBus> bus, BridgeModule& module);
+  static constexpr uint8_t kIspAddress = 0x3D;  // the ISP of the native access
+
+  UvcBridge(std::array<uint8_t, 4> firmware, std::shared_ptr<I2cBus> bus, BridgeModule& module,
+            BridgeFamily family = BridgeFamily::Qbs);
 
   // 0 or a negative errno.
   int Query(uvc_xu_control_query& query);
@@ -97,18 +112,21 @@ class UvcBridge {
   int Set(uint8_t selector, const uint8_t* data, uint16_t size);
   int Get(uint8_t selector, uint8_t* data, uint16_t size);
   int Tunnel(const uint8_t* buffer, uint16_t size);
+  int NativeIsp(const uint8_t* request);
   bool OffBus() const { return bootPort ? bootPort->CameraOffBus() : inBootloader; }
 
   std::array<uint8_t, 4> firmware;
   std::shared_ptr<I2cBus> bus;
   BridgeModule& module;
+  BridgeFamily family;
   InjectedFailures setCurFaults;
   InjectedFailures getCurFaults;
 
   mutable std::mutex mutex;
   int shortReplies = 0;
   uint16_t shortLength = 0;
-  std::vector<uint8_t> pendingReply;  // the tunnel buffer of the last read
+  std::vector<uint8_t> pendingReply;   // the tunnel buffer of the last read
+  std::vector<uint8_t> pendingNative;  // the native access of the last read
   int cameraResets = 0;
   bool inBootloader = false;
   std::shared_ptr<UsbBootPort> bootPort;

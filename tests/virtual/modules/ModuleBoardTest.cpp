@@ -16,22 +16,15 @@
 #include "support/TempDir.h"
 #include "virtual/Board.h"
 #include "virtual/modules/QbsModule.h"
+#include "virtual/modules/VideoNodeHost.h"
 
 namespace ox::virt {
 namespace {
 
-// Extension-unit requests through the board's video node, as a program
-// on the board would send them.
-class NodeHost {
+// Tunnel transfers on the module controller through the board's video node.
+class NodeHost : public testing::VideoNodeHost {
  public:
-  NodeHost(VirtualPlatform& board, const std::string& path)
-      : board(board), fd(board.Open(path, O_RDWR)) {}
-  ~NodeHost() { board.Close(fd); }
-
-  int Query(uint8_t selector, uint8_t code, std::vector<uint8_t>& data) {
-    uvc_xu_control_query query{3, selector, code, static_cast<uint16_t>(data.size()), data.data()};
-    return board.Ioctl(fd, UVCIOC_CTRL_QUERY, &query) == 0 ? 0 : -errno;
-  }
+  using VideoNodeHost::VideoNodeHost;
 
   // A two-byte-address tunnel transfer on the module controller.
   int Transfer(bool read, uint16_t reg, std::vector<uint8_t>& data, uint16_t size) {
@@ -49,19 +42,6 @@ class NodeHost {
     std::copy(buffer.begin() + 6, buffer.begin() + 6 + data.size(), data.begin());
     return 0;
   }
-
-  int SetFormat(uint32_t fourcc, uint32_t width, uint32_t height) {
-    v4l2_format format{};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    format.fmt.pix.pixelformat = fourcc;
-    format.fmt.pix.width = width;
-    format.fmt.pix.height = height;
-    return board.Ioctl(fd, VIDIOC_S_FMT, &format);
-  }
-
- private:
-  VirtualPlatform& board;
-  int fd;
 };
 
 TEST(DefaultBoardModules, QbsAndQbmCamerasCarryTheirModules) {
@@ -228,7 +208,10 @@ TEST_P(ModuleKeyErrorTest, IsRefusedWithTheLineAndTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, ModuleKeyErrorTest,
     ::testing::Values(
-        BadModule{"      kind: QBX\n", "line 4: uvc-cameras[0].module.kind: expected QBS or QBM"},
+        BadModule{"      kind: QBX\n",
+                  "line 4: uvc-cameras[0].module.kind: expected QBS, QBM or QBI"},
+        BadModule{"      kind: QBI\n      firmware: 24.07.01.01\n",
+                  "module.firmware: a QBI module has no microcontroller"},
         BadModule{"      bridge-firmware: 24.03.05\n",
                   "module.bridge-firmware: expected 4 dotted numbers 0..255"},
         BadModule{"      firmware: 24.03.05.256\n", "module.firmware: expected 4 dotted numbers"},

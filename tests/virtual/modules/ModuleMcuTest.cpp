@@ -151,6 +151,11 @@ TEST_F(ModuleMcuTest, SensorBehindTheIspAnswersThroughTheTransferEngine) {
                             {0x60AC, 0x6032}}) {
     ASSERT_EQ(host.WriteIsp(reg, value), 0);
   }
+  // The engine is busy for a few polls; the value lands when it is done.
+  for (int poll = 0; poll < Ap1302::kTransferPolls; ++poll) {
+    EXPECT_EQ(host.ReadIsp(0x60A4), 0) << "not read yet";
+    EXPECT_NE(host.ReadIsp(0x60AC) & 0x7, 0) << "busy at poll " << poll;
+  }
   EXPECT_EQ(host.ReadIsp(0x60AC) & 0x7, 0) << "idle";
   EXPECT_EQ(host.ReadIsp(0x60A4), 0x0A56);
 
@@ -164,12 +169,18 @@ TEST_F(ModuleMcuTest, SensorBehindTheIspAnswersThroughTheTransferEngine) {
                             {0x60AC, 0x0301}}) {
     ASSERT_EQ(host.WriteIsp(reg, value), 0);
   }
+  ASSERT_EQ(host.WriteIsp(0x60A6, 0x3042), 0);  // ignored while the engine runs
+  for (int poll = 0; poll < 10 && (host.ReadIsp(0x60AC) & 0x7); ++poll) {
+  }
   EXPECT_EQ(controller.SensorRegisters().at(0x3040), 0x4000);
+  EXPECT_EQ(controller.SensorRegisters().count(0x3042), 0u);
 
   // Nobody at SID 0x6C: done, with the no-answer flag and no data.
   ASSERT_EQ(host.WriteIsp(0x60A0, 0x036C), 0);
   ASSERT_EQ(host.WriteIsp(0x60A4, 0), 0);
   ASSERT_EQ(host.WriteIsp(0x60AC, 0x6032), 0);
+  for (int poll = 0; poll < 10 && (host.ReadIsp(0x60AC) & 0x7); ++poll) {
+  }
   EXPECT_EQ(host.ReadIsp(0x60AC), 0x0008);
   EXPECT_EQ(host.ReadIsp(0x60A4), 0);
 

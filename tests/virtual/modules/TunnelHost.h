@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "virtual/modules/QbsModule.h"
+#include "virtual/modules/UvcModule.h"
 
 namespace ox::virt::testing {
 
@@ -25,7 +26,7 @@ struct ManualClock {
 
 class TunnelHost {
  public:
-  explicit TunnelHost(QbsModule& module) : module(module) {}
+  explicit TunnelHost(UvcModule& module) : module(module) {}
 
   int Query(uint8_t selector, uint8_t code, std::vector<uint8_t>& data, uint8_t unit = 3) {
     uvc_xu_control_query query{};
@@ -99,7 +100,7 @@ class TunnelHost {
   }
 
  private:
-  QbsModule& module;
+  UvcModule& module;
 };
 
 }  // namespace ox::virt::testing
