@@ -1,5 +1,7 @@
 #include "virtual/modules/QbiIsp.h"
 
+#include <algorithm>
+
 #include "virtual/modules/BootDataHeader.h"
 
 namespace ox::virt {
@@ -181,10 +183,10 @@ uint16_t QbiIsp::Computed(uint16_t address, bool& computed) const {
   computed = true;
   const bool manual = (ap1302.Peek(kExposureMode) & 0x000F) == 0;
   const uint32_t exposure =
-      manual ? static_cast<uint32_t>(ap1302.Peek(kExposure) << 16 | ap1302.Peek(kExposure + 2))
+      manual ? (uint32_t{ap1302.Peek(kExposure)} << 16 | ap1302.Peek(kExposure + 2))
              : kAutoExposure;
   const auto elapsed = [this](std::chrono::nanoseconds epoch) {
-    return std::chrono::duration<double>(Now() - epoch).count();
+    return std::max(0.0, std::chrono::duration<double>(Now() - epoch).count());
   };
   switch (address) {
     case kBootStage: return bootPolls > 0 ? kStageLoading : bootStage;

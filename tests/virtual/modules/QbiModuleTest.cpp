@@ -137,6 +137,8 @@ TEST_F(QbiModuleTest, CurrentExposureAndGainFollowTheMode) {
   ASSERT_EQ(host.WriteNative(0x500E, 0x86A0), 0);
   ASSERT_EQ(host.WriteNative(0x5006, 0x1000), 0);
   EXPECT_EQ(host.Native(0x00E8) << 16 | host.Native(0x00EA), 100000);
+  ASSERT_EQ(host.WriteNative(0x500C, 0xFFFF), 0);
+  EXPECT_EQ(host.Native(0x00E8), 0xFFFF) << "the whole 32-bit exposure";
   EXPECT_EQ(host.Native(0x0192), 0x1000);
 }
 
