@@ -1,9 +1,9 @@
 #include "families/CameraFactory.h"
 
 #include "camera/OxGenericCamera.h"
+#include "families/qbi/OxQBICamera.h"
 #include "families/qbs/OxQBSCamera.h"
 #include "families/zeps/OxZEPSCamera.h"
-#include "log/OxLogger.h"
 
 namespace ox::families {
 
@@ -28,12 +28,7 @@ std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record) {
   const CameraClass cameraClass = CameraClassFor(record);
   if (cameraClass == CameraClass::QBS) return std::make_shared<OxQBSCamera>(record);
   if (cameraClass == CameraClass::ZEPS) return std::make_shared<OxZEPSCamera>(record);
-  if (cameraClass == CameraClass::QBI) {
-    // The QBI class is not part of this build yet; its cameras still stream
-    // and answer the standard UVC controls.
-    OX_DEBUG("QBI cameras are not supported yet; {} is served as a generic camera",
-             record.devicePath);
-  }
+  if (cameraClass == CameraClass::QBI) return std::make_shared<OxQBICamera>(record);
   return std::make_shared<OxGenericCamera>(record);
 }
 

@@ -14,8 +14,7 @@ enum class CameraClass { Generic, ZEPS, QBS, QBI };
 // The class a record becomes, from its interface and product type.
 CameraClass CameraClassFor(const cameraInfo& record);
 
-// The camera object of a record; families not built yet are served as
-// generic cameras.
+// The camera object of a record.
 std::shared_ptr<OxCamera> MakeCamera(const cameraInfo& record);
 
 }  // namespace ox::families

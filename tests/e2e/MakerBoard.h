@@ -26,6 +26,7 @@ namespace maker_test {
 // List positions on the built-in board, after its three MIPI cameras.
 inline constexpr int kWebcam = 3;
 inline constexpr int kQbs = 4;
+inline constexpr int kQbi = 5;
 inline constexpr int kQbm = 6;
 
 // One register write of the module controller as it crossed the I2C bus:

@@ -28,8 +28,8 @@ TEST(OxcamStreams, HelpIsDataOnStandardOutput) {
   EXPECT_EQ(run.err, "");
 }
 
-// Every reading command on every USB camera of the board: a webcam, a QBS and a
-// QBM camera, and a QBI camera that this build serves as a generic one.
+// Every reading command on every USB camera of the board: a webcam and the
+// QBS, QBI and QBM cameras.
 class OxcamQuietReading : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(OxcamQuietReading, AsksOnlyWhatTheCameraCanAnswer) {
@@ -47,20 +47,22 @@ INSTANTIATE_TEST_SUITE_P(EveryCamera, OxcamQuietReading,
 
 class OxcamGenericServed : public ::testing::TestWithParam<std::vector<std::string>> {};
 
+// The ZEPI MIPI module is one of the maker's products that the SDK serves
+// as a generic camera.
 TEST_P(OxcamGenericServed, AMakerFunctionOnAMakerProductServedAsGenericSaysSoOnce) {
   const OxcamRun run = RunOxcam(OnVirtualBoard(GetParam()));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "oxcam: /dev/video4 is served as a generic camera: this SDK build does not have its "
+            "oxcam: /dev/video10 is served as a generic camera: this SDK build does not have its "
             "family's own functions yet\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    QbiCamera, OxcamGenericServed,
-    ::testing::Values(std::vector<std::string>{"i2c", "ap1302-read", "/dev/video4", "0x0000"},
-                      std::vector<std::string>{"get", "/dev/video4", "isp-gamma"},
-                      std::vector<std::string>{"set", "/dev/video4", "isp-gamma", "2.2"},
-                      std::vector<std::string>{"imu", "/dev/video4"},
-                      std::vector<std::string>{"export-config", "/dev/video4", "/nonexistent/x"}));
+    ZepiModule, OxcamGenericServed,
+    ::testing::Values(std::vector<std::string>{"i2c", "ap1302-read", "/dev/video10", "0x0000"},
+                      std::vector<std::string>{"get", "/dev/video10", "isp-gamma"},
+                      std::vector<std::string>{"set", "/dev/video10", "isp-gamma", "2.2"},
+                      std::vector<std::string>{"imu", "/dev/video10"},
+                      std::vector<std::string>{"export-config", "/dev/video10", "/nonexistent/x"}));
 
 }  // namespace
