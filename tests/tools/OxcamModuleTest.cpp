@@ -63,6 +63,39 @@ TEST_F(OxcamModule, UpgradeShowsItsProgressAndTheNextRunSeesTheNewVersion) {
   EXPECT_EQ(Run({"set", "/dev/video2", "isp-exposure-mode", "2"}).status, 0);
 }
 
+// A QBI camera's upgrade writes the ISP's boot data: the next run reads the
+// new header from the EEPROM, and the ISP boots from it.
+TEST_F(OxcamModule, QbiUpgradeRewritesTheBootDataThatTheNextRunReads) {
+  const std::string sample = std::string(ORVANESDK_SOURCE_DATA_DIR) + "/samples/bootdata-v3.bin";
+  const OxcamRun before = Run({"info", "/dev/video4"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out.find("QBS-AR0234 sample"), std::string::npos);
+
+  const OxcamRun upgrade = Run({"upgrade-sensor", "/dev/video4", sample});
+  ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+  EXPECT_EQ(
+      Lines(upgrade.out),
+      (std::vector<std::string>{"100%", "Upgraded /dev/video4: boot-data firmware 01.07.33.00"}));
+
+  const OxcamRun after = Run({"info", "/dev/video4"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find("QBS-AR0234 sample"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("1.7"), std::string::npos) << after.out;
+  const OxcamRun check = Run({"check-product", "/dev/video4"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, "Product:    ZEPI-AR1335\nColor type: C\n");
+
+  // Larger than the EEPROM: refused before anything is erased.
+  TempDir files;
+  const std::string huge = files.Write("huge.bin", std::string(0x20001, '\x03'));
+  const OxcamRun refused = Run({"upgrade-sensor", "/dev/video4", huge});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("cannot upgrade the boot data of /dev/video4 (error -2)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(Run({"info", "/dev/video4"}).out.find("QBS-AR0234 sample"), std::string::npos);
+}
+
 TEST_F(OxcamModule, AModuleOnlyOnItsBusIsUpgradedThroughItsSubdeviceOrItsAddress) {
   const std::vector<std::vector<std::string>> targets = {
       {"--subdev", "/dev/v4l-subdev0"}, {"--address", "0x48", "--hook", "gpioset gpiochip0 12=1"}};

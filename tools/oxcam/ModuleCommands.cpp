@@ -1,5 +1,6 @@
 // The module microcontroller of QBS/QBM and ZEPS/ZEPM cameras: firmware,
-// check-product, intrinsics, product-info, upgrade-sensor.
+// check-product, intrinsics, product-info, upgrade-sensor; on QBI cameras
+// check-product and upgrade-sensor (of the ISP's boot data).
 #include <orvanesdk/OrvaneSDK.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -201,8 +202,19 @@ void ProductInfo(const std::string& selector, const std::string& file) {
   }
 }
 
-// The last line of an upgrade: the module's version now, or why not.
-void ShowUpgraded(const std::string& path, const std::string& file, const std::string* version) {
+// What an upgrade of a camera's sensor side writes: the module
+// microcontroller's firmware, or on QBI cameras (no microcontroller) the
+// ISP's boot data.
+struct UpgradedPart {
+  const char* label;
+  const char* key;
+};
+constexpr UpgradedPart kModuleFirmware{"module firmware", "module_firmware"};
+constexpr UpgradedPart kBootdata{"boot-data firmware", "bootdata_firmware"};
+
+// The last line of an upgrade: the version now, or why not.
+void ShowUpgraded(const std::string& path, const std::string& file, const std::string* version,
+                  const UpgradedPart& part = kModuleFirmware) {
   if (JsonOutput()) {
     // The last of the JSON lines.
     rapidjson::StringBuffer line;
@@ -210,29 +222,41 @@ void ShowUpgraded(const std::string& path, const std::string& file, const std::s
     writer.StartObject();
     Field(writer, "path", path);
     Field(writer, "file", file);
-    writer.Key("module_firmware");
+    writer.Key(part.key);
     version ? writer.String(version->c_str()) : writer.Null();
     writer.EndObject();
     Print("%s\n", line.GetString());
   } else {
-    Print("Upgraded %s: module firmware %s\n", path.c_str(),
+    Print("Upgraded %s: %s %s\n", path.c_str(), part.label,
           version ? version->c_str() : "(could not be read)");
   }
+}
+
+// QBI cameras keep the ISP's boot data in an EEPROM behind their bridge.
+bool KeepsBootdataOnly(const OpenCamera& camera) {
+  OX_CAMERA_INTERFACE_TYPE interface = OX_CAMERA_INTERFACE_MIPI;
+  OX_CAMERA_PRODUCT_TYPE product = OX_CAMERA_PRODUCT_UNKNOWN;
+  OxGetDeviceInterfaceType(camera.handle(), interface);
+  OxGetDeviceProductType(camera.handle(), product);
+  return interface == OX_CAMERA_INTERFACE_USB && product == OX_CAMERA_PRODUCT_I;
 }
 
 void UpgradeSensor(const std::string& selector, const std::string& file) {
   RequireReadableFile(file);
   const OpenCamera camera(selector);
   RequireMakerFunctions(camera);
+  const bool bootdata = KeepsBootdataOnly(camera);
   int result = 0;
   {
     ProgressDisplay display;
     result = OxUpgradeSensorFW(camera.handle(), file, [&display](int p) { display(p); });
   }
-  Require(result, camera, "upgrade the module firmware");
+  Require(result, camera, bootdata ? "upgrade the boot data" : "upgrade the module firmware");
   std::string version;
-  const bool read = OxGetZEPSFirmwareVersion(camera.handle(), version) == 0;
-  ShowUpgraded(camera.path(), file, read ? &version : nullptr);
+  const bool read = (bootdata ? OxGetSensorFirmwareVersion(camera.handle(), version)
+                              : OxGetZEPSFirmwareVersion(camera.handle(), version)) == 0;
+  ShowUpgraded(camera.path(), file, read ? &version : nullptr,
+               bootdata ? kBootdata : kModuleFirmware);
 }
 
 // Where a module no capture pipeline found sits: its bus, and its
@@ -315,13 +339,16 @@ void AddModuleCommands(CLI::App& app) {
       [productCamera, productFile] { ProductInfo(*productCamera, *productFile); });
 
   auto* upgrade =
-      app.add_subcommand("upgrade-sensor", "Upgrade the module firmware from a family-S image");
+      app.add_subcommand("upgrade-sensor",
+                         "Upgrade the module firmware from a family-S image, or a QBI camera's "
+                         "ISP boot data from a boot-data image");
   auto upgradeArguments = std::make_shared<std::vector<std::string>>();
   auto target = std::make_shared<I2cTarget>();
   auto hook = std::make_shared<std::string>();
   upgrade
       ->add_option("arguments", *upgradeArguments,
-                   "CAMERA FILE; with --i2c, FILE alone (a family-S firmware image)")
+                   "CAMERA FILE; with --i2c, FILE alone (a family-S firmware image, or a "
+                   "boot-data image for a QBI camera)")
       ->required();
   auto* bus = upgrade
                   ->add_option("--i2c", target->bus,
