@@ -347,4 +347,22 @@ TEST_F(QbiPropertiesTest, ProductCheckLeavesABootedISPRunning) {
   EXPECT_TRUE(IspResets().empty());
 }
 
+// An ISP that answers but has not booted is reset first: the bridge drives
+// its reset line low, then high again, and the ISP runs after it.
+TEST_F(QbiPropertiesTest, ProductCheckPulsesTheResetOfAnISPThatHasNotBooted) {
+  uint8_t damaged = 'X';  // inside the product name: the header's checksum no longer holds
+  ASSERT_EQ(OxGenericI2CWrite(camera, 0x54, 2, 0x0015, 1, &damaged), 0);
+  uint8_t reboot[] = {0x00, 0x14};
+  ASSERT_EQ(OxGenericI2CWrite(camera, 0x3D, 2, 0xF05A, 2, reboot), 0);
+  Forget();
+  std::string product = "unchanged";
+  std::string color;
+  EXPECT_EQ(OxCheckProduct(camera, product, color), -1) << "its boot data is still damaged";
+  EXPECT_EQ(IspResets(), (std::vector<int>{0, 1}));
+  uint16_t chip = 0;
+  EXPECT_EQ(OxAP1302I2CRead(camera, 0x0000, chip), 0) << "released: the ISP answers";
+  EXPECT_EQ(chip, 0x0265);
+  EXPECT_EQ(product, "unchanged");
+}
+
 }  // namespace

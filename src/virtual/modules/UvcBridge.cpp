@@ -150,8 +150,10 @@ int UvcBridge::Set(uint8_t selector, const uint8_t* data, uint16_t size) {
     case kNativeIsp: return NativeIsp(data);
     case kProfileFlag: module.SetProfileFlag(value); return 0;
     case kIspReset:
+      // The level of the ISP's active-low reset line: 0 holds the ISP in
+      // reset, 1 lets it run.
       if (value > 1) return -kOutOfRange;
-      module.HoldIspInReset(value == 1);
+      module.HoldIspInReset(value == 0);
       return 0;
     case kBslMode:
       if (value > 1) return -kOutOfRange;

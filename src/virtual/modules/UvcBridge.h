@@ -8,7 +8,7 @@
 //   5  SET_CUR, GET_CUR    5 bytes, QBI only: one AP1302 register access
 //   6  SET_CUR, GET_CUR    I2C tunnel, 256 or 512 bytes by firmware version
 //   7  SET_CUR  1 byte     QBS only: on-sensor profile flag
-//   9  SET_CUR  1 byte     ISP reset line: 0x01 on, 0x00 off
+//   9  SET_CUR  1 byte     ISP reset line (active low): 0x00 holds, 0x01 runs
 //   12 SET_CUR, GET_CUR    1 byte, QBS only: bootstrap-loader mode of the module MCU
 //
 // Native ISP access (selector 5): byte 0 = 1 read / 0 write, bytes 1-2 the

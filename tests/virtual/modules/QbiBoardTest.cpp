@@ -73,9 +73,9 @@ TEST(DefaultBoardQbi, RegistersAndEepromOutliveTheBoard) {
   auto second = LoadDefaultBoard(BoardOptions{temp.Path()});
   NativeHost host(*second, "/dev/video4");
   EXPECT_EQ(host.Read(0x7002), 0x2000);
-  std::vector<uint8_t> reset{1};
+  std::vector<uint8_t> reset{0};  // the reset line low, then high again
   ASSERT_EQ(host.Query(9, UVC_SET_CUR, reset), 0);
-  reset[0] = 0;
+  reset[0] = 1;
   ASSERT_EQ(host.Query(9, UVC_SET_CUR, reset), 0);
   uint16_t stage = 0;
   for (int poll = 0; poll < 10 && stage != 0xFFFF; ++poll) stage = host.Read(0x6002);

@@ -315,10 +315,10 @@ TEST_F(QbiModuleTest, EepromReadsAreSequentialAndWrapInTheirHalf) {
 TEST_F(QbiModuleTest, BootFollowsTheEepromAfterAResetOrARestart) {
   // A damaged header stops the boot after the ISP reset line is pulsed.
   ASSERT_EQ(host.Write(0x54, 2, 0x0015, {'X'}), 0);
-  ASSERT_EQ(host.SetByte(9, 1), 0);
+  ASSERT_EQ(host.SetByte(9, 0), 0);
   std::vector<uint8_t> out;
   EXPECT_EQ(host.Read(0x3D, 2, 0x0000, 2, out), -EPIPE) << "held in reset";
-  ASSERT_EQ(host.SetByte(9, 0), 0);
+  ASSERT_EQ(host.SetByte(9, 1), 0);
   for (int poll = 0; poll < QbiIsp::kBootPolls; ++poll)
     EXPECT_EQ(host.Native(0x6002), 0x0001) << "loading";
   EXPECT_EQ(host.Native(0x6002), 0x0002);

@@ -200,11 +200,11 @@ TEST_F(BridgeTest, BslModeHandsTheAddressToTheLoader) {
 
 TEST_F(BridgeTest, IspResetLineHoldsTheIsp) {
   ASSERT_EQ(host.WriteIsp(0x71EC, 0x1400), 0);
-  ASSERT_EQ(host.SetByte(9, 1), 0);
+  ASSERT_EQ(host.SetByte(9, 0), 0);
   std::vector<uint8_t> out;
   EXPECT_EQ(host.Read(0x48, 4, 0xF00071EC, 2, out), -EPIPE);
   EXPECT_EQ(host.ReadWord(0x3000), 0x1807) << "the controller still answers";
-  ASSERT_EQ(host.SetByte(9, 0), 0);
+  ASSERT_EQ(host.SetByte(9, 1), 0);
   EXPECT_EQ(host.ReadIsp(0x71EC), 0x0C00) << "released: power-up value";
   EXPECT_EQ(host.SetByte(9, 2), -ERANGE);
 }
