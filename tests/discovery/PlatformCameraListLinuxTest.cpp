@@ -81,22 +81,23 @@ TEST_F(PlatformCameraListTest, MipiCamerasAreFoundOnceAndThenListedFirst) {
   PlatformCameraListLinux list(config, Recording());
   std::vector<cameraInfo> records;
   list.EnumPlatformCameraDevices(records);
-  EXPECT_EQ(PathsOf(records), (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6"}));
+  EXPECT_EQ(PathsOf(records),
+            (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video11"}));
   EXPECT_TRUE(journal.empty()) << "UVC cameras alone never run the MIPI enumerators";
 
   board->SetPresent(true);
   list.EnumPlatformCameraDevices(records);
-  EXPECT_EQ(PathsOf(records),
-            (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video20"}));
+  EXPECT_EQ(PathsOf(records), (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6",
+                                     "/dev/video11", "/dev/video20"}));
   list.EnumPlatformCameraDevices(records);
-  EXPECT_EQ(PathsOf(records),
-            (Paths{"/dev/video20", "/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6"}));
+  EXPECT_EQ(PathsOf(records), (Paths{"/dev/video20", "/dev/video0", "/dev/video2", "/dev/video4",
+                                     "/dev/video6", "/dev/video11"}));
 
   board->SetPresent(false);  // MIPI records are kept for the life of the list
   list.EnumPlatformCameraDevices(records);
-  EXPECT_EQ(PathsOf(records),
-            (Paths{"/dev/video20", "/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6"}));
-  EXPECT_EQ(journal, (Paths{"v4l2 after 4"}));
+  EXPECT_EQ(PathsOf(records), (Paths{"/dev/video20", "/dev/video0", "/dev/video2", "/dev/video4",
+                                     "/dev/video6", "/dev/video11"}));
+  EXPECT_EQ(journal, (Paths{"v4l2 after 5"}));
 }
 
 struct LibcameraCase {
@@ -107,12 +108,12 @@ struct LibcameraCase {
 
 TEST_F(PlatformCameraListTest, LibcameraLinksFirstUnlessDisabledOrMissing) {
   const LibcameraCase cases[] = {
-      {nullptr, true, {"libcamera after 4", "v4l2 after 4"}},
-      {"1", true, {"libcamera after 4", "v4l2 after 4"}},
-      {"", true, {"libcamera after 4", "v4l2 after 4"}},
-      {"00", true, {"libcamera after 4", "v4l2 after 4"}},
-      {"0", true, {"v4l2 after 4"}},
-      {nullptr, false, {"v4l2 after 4"}},
+      {nullptr, true, {"libcamera after 5", "v4l2 after 5"}},
+      {"1", true, {"libcamera after 5", "v4l2 after 5"}},
+      {"", true, {"libcamera after 5", "v4l2 after 5"}},
+      {"00", true, {"libcamera after 5", "v4l2 after 5"}},
+      {"0", true, {"v4l2 after 5"}},
+      {nullptr, false, {"v4l2 after 5"}},
   };
   for (const auto& c : cases) {
     if (c.autoLink) {
@@ -160,9 +161,9 @@ TEST_F(PlatformCameraListTest, FailedMipiStepKeepsUsbRecordsAndIsTriedAgain) {
 
   std::vector<cameraInfo> records;
   EXPECT_EQ(list.EnumPlatformCameraDevices(records), 0);
-  EXPECT_EQ(PathsOf(records),
-            (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6", "/dev/video20"}));
-  EXPECT_EQ(journal, (Paths{"libcamera failed", "libcamera after 4", "v4l2 after 4"}));
+  EXPECT_EQ(PathsOf(records), (Paths{"/dev/video0", "/dev/video2", "/dev/video4", "/dev/video6",
+                                     "/dev/video11", "/dev/video20"}));
+  EXPECT_EQ(journal, (Paths{"libcamera failed", "libcamera after 5", "v4l2 after 5"}));
 }
 
 TEST_F(PlatformCameraListTest, UsbRecordsCarryIdentityAndFamily) {
@@ -170,7 +171,7 @@ TEST_F(PlatformCameraListTest, UsbRecordsCarryIdentityAndFamily) {
   PlatformCameraListLinux list(config, Recording());
   std::vector<cameraInfo> records;
   list.EnumPlatformCameraDevices(records);
-  ASSERT_EQ(records.size(), 4u);
+  ASSERT_EQ(records.size(), 5u);
   const cameraInfo& qbs = records[1];
   EXPECT_EQ(qbs.interfaceType, OX_CAMERA_INTERFACE_USB);
   EXPECT_EQ(qbs.videoIndex, 2);
@@ -183,6 +184,7 @@ TEST_F(PlatformCameraListTest, UsbRecordsCarryIdentityAndFamily) {
   EXPECT_EQ(records[0].productType, OX_CAMERA_PRODUCT_GENERIC);
   EXPECT_EQ(records[2].productType, OX_CAMERA_PRODUCT_I);
   EXPECT_EQ(records[3].productType, OX_CAMERA_PRODUCT_GENERIC);  // QBM is not configured here
+  EXPECT_EQ(records[4].productType, OX_CAMERA_PRODUCT_S);
   EXPECT_TRUE(qbs.mediaDevicePath.empty());
   EXPECT_EQ(qbs.i2cAddress, 0);
 }

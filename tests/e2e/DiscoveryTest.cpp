@@ -22,8 +22,10 @@ using Names = std::vector<std::string>;
 const Names kMipiCameras{"ZEPS-AR0234-C (/dev/video8)", "ZEPM-AR0234-C (/dev/video9)",
                          "mxc_isi.0.capture (/dev/video10)"};
 const Names kUsbCameras{"HD Webcam (/dev/video0)", "QBS camera-23456 (/dev/video2)",
-                        "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)"};
+                        "QBI camera-00117 (/dev/video4)", "QBM camera-00042 (/dev/video6)",
+                        "QBS FX20 camera-00020 (/dev/video11)"};
 const int kFirstUsb = static_cast<int>(kMipiCameras.size());
+const int kCameras = kFirstUsb + static_cast<int>(kUsbCameras.size());
 
 Names WithMipi(const Names& usb) {
   Names names = kMipiCameras;
@@ -59,10 +61,10 @@ std::string PathOf(const std::shared_ptr<OxCamera>& camera) {
 TEST(DiscoveryTest, ListsTheCamerasOfTheDefaultBoard) {
   UseBoard();
   Names names{"left over"};
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras);
   EXPECT_EQ(names, kDefaultBoard);
   // A second scan gives the whole list again and nothing of the first.
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras);
   EXPECT_EQ(names, kDefaultBoard);
 }
 
@@ -73,9 +75,10 @@ TEST(DiscoveryTest, WithoutConfigurationEveryCameraIsGeneric) {
   ASSERT_EQ(chdir(empty.Path().c_str()), 0);
   LogCapture log;
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), kCameras);
   EXPECT_EQ(names, WithMipi({"HD Webcam (/dev/video0)", "QBS camera (/dev/video2)",
-                             "QBI camera (/dev/video4)", "QBM camera (/dev/video6)"}));
+                             "QBI camera (/dev/video4)", "QBM camera (/dev/video6)",
+                             "QBS FX20 camera (/dev/video11)"}));
   EXPECT_TRUE(log.Contains("[error] Config file not found at: " + empty.Path() +
                            "/OxConfig.conf, config/OxConfig.conf, OxConfig.conf, " +
                            ox::platform::InstalledDataFolder() + "/OxConfig.conf\n"))
@@ -88,7 +91,7 @@ TEST(DiscoveryTest, ProductFamiliesComeFromTheConfiguration) {
   UseBoard();
   setenv("ORVANESDK_CONFIG_PATH", ORVANESDK_TEST_DATA_DIR "/webcam-family", 1);
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), kCameras);
   EXPECT_EQ(names[kFirstUsb], "HD Webcam-10001 (/dev/video0)");
   OX_CAMERA_PRODUCT_TYPE type = OX_CAMERA_PRODUCT_UNKNOWN;
   EXPECT_EQ(OxGetDeviceProductType(OxInitialCameraDevice(kFirstUsb), type), 0);
@@ -107,8 +110,9 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
   const Expected expected[] = {{"/dev/video0", "HD Webcam", OX_CAMERA_PRODUCT_GENERIC, -1},
                                {"/dev/video2", "QBS camera", OX_CAMERA_PRODUCT_S, 0},
                                {"/dev/video4", "QBI camera", OX_CAMERA_PRODUCT_I, 0},
-                               {"/dev/video6", "QBM camera", OX_CAMERA_PRODUCT_M, 0}};
-  for (int i = 0; i < 4; ++i) {
+                               {"/dev/video6", "QBM camera", OX_CAMERA_PRODUCT_M, 0},
+                               {"/dev/video11", "QBS FX20 camera", OX_CAMERA_PRODUCT_S, 0}};
+  for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
     auto camera = OxInitialCameraDevice(kFirstUsb + i);
     ASSERT_TRUE(camera) << i;
     std::string name;
@@ -127,12 +131,12 @@ TEST(DiscoveryTest, CreatesCamerasForListPositions) {
 
 TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
   UseBoard();
-  for (int index : {-1, 7}) {
+  for (int index : {-1, kCameras}) {
     LogCapture log;
     EXPECT_EQ(OxInitialCameraDevice(index), nullptr) << index;
     EXPECT_TRUE(log.Contains("[error] [InitialCameraDevice]["));
-    EXPECT_TRUE(
-        log.Contains("] Device index out of range: " + std::to_string(index) + ", size: 7\n"))
+    EXPECT_TRUE(log.Contains("] Device index out of range: " + std::to_string(index) +
+                             ", size: " + std::to_string(kCameras) + "\n"))
         << log.Text();
   }
 }
@@ -140,13 +144,13 @@ TEST(DiscoveryTest, IndexOutsideTheListGivesNoCamera) {
 TEST(DiscoveryTest, CameraCreationRescansTheBoard) {
   auto* board = UseBoard();
   Names names;
-  ASSERT_EQ(OxDiscoverCameraDevices(names), 7);
+  ASSERT_EQ(OxDiscoverCameraDevices(names), kCameras);
   // The QBS camera is unplugged after the caller saw the list.
   ASSERT_EQ(board->RemovePath("/dev/video2"), 0);
   ASSERT_EQ(board->RemovePath("/dev/video3"), 0);
   EXPECT_EQ(PathOf(OxInitialCameraDevice(kFirstUsb + 1)), "/dev/video4");
-  EXPECT_EQ(OxInitialCameraDevice(kFirstUsb + 3), nullptr);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
+  EXPECT_EQ(OxInitialCameraDevice(kFirstUsb + 4), nullptr);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras - 1);
 }
 
 TEST(DiscoveryTest, UnlistableDevFolderFindsNothing) {
@@ -164,8 +168,8 @@ TEST(DiscoveryTest, NodeThatVanishesIsLeftOut) {
   auto* board = UseBoard();
   ASSERT_EQ(board->MakeVanish("/dev/video2"), 0);
   Names names;
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
-  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[2], kUsbCameras[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras - 1);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[2], kUsbCameras[3], kUsbCameras[4]}));
 }
 
 // A node the user may not open is left out of the list; the reason can be
@@ -175,8 +179,8 @@ TEST(DiscoveryTest, NodeThatCannotBeOpenedIsLeftOutAndSaysWhy) {
   ASSERT_EQ(board->DenyOpening("/dev/video2"), 0);
   ASSERT_EQ(board->DenyOpening("/dev/video4", EBUSY), 0);
   Names names;
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 5);
-  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[3]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras - 2);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[0], kUsbCameras[3], kUsbCameras[4]}));
   const std::pair<const char*, int> nodes[] = {{"/dev/video0", 0},
                                                {"/dev/video1", 0},
                                                {"/dev/video2", EACCES},
@@ -190,9 +194,9 @@ TEST(DiscoveryTest, NodeThatFailsItsCapabilityQueryIsLeftOutOfThatScanOnly) {
   Names names;
   OxDiscoverCameraDevices(names);
   ASSERT_EQ(board->FailNextIoctls("/dev/video0", 1, EIO), 0);
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 6);
-  EXPECT_EQ(names, WithMipi({kUsbCameras[1], kUsbCameras[2], kUsbCameras[3]}));
-  EXPECT_EQ(OxDiscoverCameraDevices(names), 7);
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras - 1);
+  EXPECT_EQ(names, WithMipi({kUsbCameras[1], kUsbCameras[2], kUsbCameras[3], kUsbCameras[4]}));
+  EXPECT_EQ(OxDiscoverCameraDevices(names), kCameras);
 }
 
 TEST(DiscoveryTest, CameraCreationWorksBeforeAnyDiscovery) {

@@ -24,7 +24,8 @@ TEST(Oxcam, ListsTheBoardsCamerasInDisplayForm) {
             "3: HD Webcam (/dev/video0)\n"
             "4: QBS camera-23456 (/dev/video2)\n"
             "5: QBI camera-00117 (/dev/video4)\n"
-            "6: QBM camera-00042 (/dev/video6)\n");
+            "6: QBM camera-00042 (/dev/video6)\n"
+            "7: QBS FX20 camera-00020 (/dev/video11)\n");
 }
 
 TEST(Oxcam, ListsTheZepsModuleOfEveryBoardTemplate) {
@@ -49,7 +50,7 @@ TEST(Oxcam, JsonOutputIsOneDocumentPerCommand) {
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_FALSE(list.Parse(run.out.c_str()).HasParseError()) << run.out;
   ASSERT_TRUE(list["cameras"].IsArray());
-  ASSERT_EQ(list["cameras"].Size(), 7u);
+  ASSERT_EQ(list["cameras"].Size(), 8u);
   EXPECT_STREQ(list["cameras"][4]["name"].GetString(), "QBS camera-23456 (/dev/video2)");
   EXPECT_EQ(list["cameras"][4]["index"].GetInt(), 4);
 
@@ -194,7 +195,7 @@ TEST_P(OxcamRefusal, ExitsWithItsStatusAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, OxcamRefusal,
     ::testing::Values(
-        Refusal{{"info", "9"}, 3, "no camera with index 9 (7 found)"},
+        Refusal{{"info", "9"}, 3, "no camera with index 9 (8 found)"},
         Refusal{{"info", "/dev/video99"}, 3, "no camera at /dev/video99"},
         Refusal{{"set", "/dev/video0", "brightness", "abc"}, 1, "not a whole number: abc"},
         // A V4L2 control holds 32 bits: wider values would reach it cut.

@@ -58,10 +58,9 @@ TEST(OxcamUsbFirmware, ProgramsTheFx20CameraFromABuiltImage) {
   const std::string image = state.Path() + "/camera.img";
   OxcamRun run = RunOxcam({"fx20", "build", "--fpga", fpga, "--fx20", fx20, "-o", image});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string board = "--virtual=" + state.Write("fx20.yaml", UsbBootBoard::BoardText());
-  run = RunOxcam({board, "--state", state.Path(), "program-mode", "/dev/video20"});
+  run = RunOxcam(OnVirtualBoard({"--state", state.Path(), "program-mode", "/dev/video11"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  run = RunOxcam({board, "--state", state.Path(), "upgrade-usb", image});
+  run = RunOxcam(OnVirtualBoard({"--state", state.Path(), "upgrade-usb", image}));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string flash = state.Read("uvc-2b03-0c32-FXT000020-usbboot-fx20-flash.bin");
   ASSERT_EQ(flash.size(), size_t{4} << 20);

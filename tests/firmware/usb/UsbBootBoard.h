@@ -18,30 +18,6 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A QBS module behind an EZ-USB FX20 bridge with an FPGA, whose boot loader
-// programs the FPGA's flash and the FX20's RAM.
-inline constexpr const char* kFx20Anchor = "# The ZEPS module's controller on the fourth";
-inline constexpr const char* kFx20Camera = R"(  - card: QBS FX20 camera
-    vendor-id: 0x2b03
-    product-id: 0x0c32
-    bcd-device: 0x0100
-    manufacturer: Orvane
-    serial: FXT000020
-    interface: QBS FX20 camera
-    usb: {bus: 2, ports: [5], speed: super}
-    nodes: [20]
-    metadata: false
-    formats:
-      - fourcc: UYVY
-        frames:
-          - {size: 1920x1080, fps: [30]}
-    module:
-      kind: QBS
-      bridge: fx20
-      bridge-firmware: 24.09.01.00
-
-)";
-
 inline Bytes AsBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
@@ -51,14 +27,10 @@ inline std::string AsText(const Bytes& bytes) {
 
 class UsbBootBoard {
  public:
-  // The built-in board with an FX20 camera (/dev/video20) added.
-  static std::string BoardText() {
-    return Replaced(ox::virt::DefaultBoardText(), kFx20Anchor,
-                    std::string(kFx20Camera) + kFx20Anchor);
-  }
+  static std::string BoardText() { return ox::virt::DefaultBoardText(); }
 
   static constexpr const char* kQbs = "/dev/video2";
-  static constexpr const char* kFx20 = "/dev/video20";
+  static constexpr const char* kFx20 = "/dev/video11";
 
   // The built-in board whose camera at `device` gets `usbBoot` (the value of
   // its module's usb-boot key, "" for none) and is sent into boot mode.
