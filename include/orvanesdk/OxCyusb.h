@@ -14,6 +14,9 @@
 
 /// An opened device of the table; valid until cyusb_close().
 struct cyusb_handle;
+/// libusb's descriptor structures (include <libusb.h> to read them).
+struct libusb_device_descriptor;
+struct libusb_config_descriptor;
 
 /// Opens every device that /etc/cyusb.conf allows (at most 10; more are
 /// left closed): the count, or -2 (no configuration), -13, -19.
@@ -34,11 +37,60 @@ ORVANESDK_API int cyusb_release_interface(cyusb_handle* handle, int interface);
 ORVANESDK_API int cyusb_kernel_driver_active(cyusb_handle* handle, int interface);
 ORVANESDK_API int cyusb_detach_kernel_driver(cyusb_handle* handle, int interface);
 ORVANESDK_API int cyusb_attach_kernel_driver(cyusb_handle* handle, int interface);
+/// wMaxPacketSize of `endpoint` in the active configuration, and the bytes
+/// it moves per service interval (isochronous and interrupt endpoints: the
+/// packet size times the transactions per microframe, or on SuperSpeed the
+/// wBytesPerInterval of its companion descriptor); LIBUSB_ERROR_NOT_FOUND
+/// when the configuration has no such endpoint.
+ORVANESDK_API int cyusb_get_max_packet_size(cyusb_handle* handle, unsigned char endpoint);
+ORVANESDK_API int cyusb_get_max_iso_packet_size(cyusb_handle* handle, unsigned char endpoint);
+/// The libusb calls of the same names: 0 or a negative libusb code.
+ORVANESDK_API int cyusb_get_configuration(cyusb_handle* handle, int* configuration);
+ORVANESDK_API int cyusb_set_configuration(cyusb_handle* handle, int configuration);
+ORVANESDK_API int cyusb_set_interface_alt_setting(cyusb_handle* handle, int interface,
+                                                  int altSetting);
+ORVANESDK_API int cyusb_clear_halt(cyusb_handle* handle, unsigned char endpoint);
+ORVANESDK_API int cyusb_reset_device(cyusb_handle* handle);
+
+/// Descriptors, read from the device with GET_DESCRIPTOR. A configuration
+/// descriptor comes parsed as libusb parses it; free it with
+/// cyusb_free_config_descriptor (not libusb's). 0 or a negative libusb
+/// code (LIBUSB_ERROR_IO for a malformed descriptor, LIBUSB_ERROR_NOT_FOUND
+/// for a configuration the device does not have).
+ORVANESDK_API int cyusb_get_device_descriptor(cyusb_handle* handle,
+                                              struct libusb_device_descriptor* descriptor);
+ORVANESDK_API int cyusb_get_active_config_descriptor(cyusb_handle* handle,
+                                                     struct libusb_config_descriptor** config);
+ORVANESDK_API int cyusb_get_config_descriptor(cyusb_handle* handle, unsigned char index,
+                                              struct libusb_config_descriptor** config);
+ORVANESDK_API int cyusb_get_config_descriptor_by_value(cyusb_handle* handle, unsigned char value,
+                                                       struct libusb_config_descriptor** config);
+ORVANESDK_API void cyusb_free_config_descriptor(struct libusb_config_descriptor* config);
+/// A string descriptor in the device's first language as ASCII (other
+/// characters become '?'), NUL-terminated in `length` bytes: its length or
+/// a negative libusb code.
+ORVANESDK_API int cyusb_get_string_descriptor_ascii(cyusb_handle* handle, unsigned char index,
+                                                    unsigned char* data, int length);
+/// Raw descriptors: the byte count or a negative libusb code.
+ORVANESDK_API int cyusb_get_descriptor(cyusb_handle* handle, unsigned char type,
+                                       unsigned char index, unsigned char* data, int length);
+ORVANESDK_API int cyusb_get_string_descriptor(cyusb_handle* handle, unsigned char index,
+                                              unsigned short language, unsigned char* data,
+                                              int length);
+
 /// As libusb_control_transfer: the byte count or a negative libusb code.
 ORVANESDK_API int cyusb_control_transfer(cyusb_handle* handle, unsigned char requestType,
                                          unsigned char request, unsigned short value,
                                          unsigned short index, unsigned char* data,
                                          unsigned short length, unsigned int timeout);
+/// As libusb_bulk_transfer and libusb_interrupt_transfer: 0 with
+/// `*transferred` set (also on a time-out), or a negative libusb code.
+ORVANESDK_API int cyusb_bulk_transfer(cyusb_handle* handle, unsigned char endpoint,
+                                      unsigned char* data, int length, int* transferred,
+                                      unsigned int timeout);
+ORVANESDK_API int cyusb_interrupt_transfer(cyusb_handle* handle, unsigned char endpoint,
+                                           unsigned char* data, int length, int* transferred,
+                                           unsigned int timeout);
 /// Vendor requests from (0xC0) and to (0x40) the device.
 ORVANESDK_API int cyusb_control_read(cyusb_handle* handle, unsigned char request,
                                      unsigned short value, unsigned short index,

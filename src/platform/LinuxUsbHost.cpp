@@ -82,6 +82,25 @@ class LinuxUsbDeviceHandle : public UsbDeviceHandle {
     return libusb_control_transfer(handle, requestType, request, value, index, data, length,
                                    timeoutMs);
   }
+  int GetConfiguration(int& configuration) override {
+    return libusb_get_configuration(handle, &configuration);
+  }
+  int SetConfiguration(int configuration) override {
+    return libusb_set_configuration(handle, configuration);
+  }
+  int SetInterfaceAltSetting(int interface, int altSetting) override {
+    return libusb_set_interface_alt_setting(handle, interface, altSetting);
+  }
+  int ClearHalt(uint8_t endpoint) override { return libusb_clear_halt(handle, endpoint); }
+  int ResetDevice() override { return libusb_reset_device(handle); }
+  int BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                   unsigned timeoutMs) override {
+    return libusb_bulk_transfer(handle, endpoint, data, length, &transferred, timeoutMs);
+  }
+  int InterruptTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                        unsigned timeoutMs) override {
+    return libusb_interrupt_transfer(handle, endpoint, data, length, &transferred, timeoutMs);
+  }
 
  private:
   std::unique_ptr<UsbContext> context;

@@ -61,6 +61,20 @@ class UsbDeviceHandle {
   virtual int AttachKernelDriver(int interface) = 0;
   virtual int ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                               uint8_t* data, uint16_t length, unsigned timeoutMs) = 0;
+  virtual int GetConfiguration(int& configuration) = 0;
+  virtual int SetConfiguration(int configuration) = 0;
+  virtual int SetInterfaceAltSetting(int interface, int altSetting) = 0;
+  virtual int ClearHalt(uint8_t endpoint) = 0;
+  // A port reset; the handle stays usable when the device comes back as
+  // the same device.
+  virtual int ResetDevice() = 0;
+  // Bulk and interrupt transfers on `endpoint` (bit 7 set: from the
+  // device): 0 with `transferred` bytes moved (also on a time-out, which
+  // may have moved some), or a negative LIBUSB_ERROR_* code.
+  virtual int BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                           unsigned timeoutMs) = 0;
+  virtual int InterruptTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                                unsigned timeoutMs) = 0;
 };
 
 class UsbHost {

@@ -30,6 +30,37 @@ class BootDeviceHandle : public platform::UsbDeviceHandle {
     if (length > 0 && !data) return LIBUSB_ERROR_INVALID_PARAM;
     return device->Transfer(requestType, request, value, index, data, length);
   }
+  // The kernel turns these into standard requests on endpoint 0.
+  int GetConfiguration(int& configuration) override {
+    uint8_t value = 0;
+    const int result = ControlTransfer(0x80, LIBUSB_REQUEST_GET_CONFIGURATION, 0, 0, &value, 1, 0);
+    if (result == 1) configuration = value;
+    return result < 0 ? result : result == 1 ? 0 : LIBUSB_ERROR_IO;
+  }
+  int SetConfiguration(int configuration) override {
+    const auto value = static_cast<uint16_t>(configuration < 0 ? 0 : configuration);
+    return ControlTransfer(0x00, LIBUSB_REQUEST_SET_CONFIGURATION, value, 0, nullptr, 0, 0);
+  }
+  int SetInterfaceAltSetting(int interface, int altSetting) override {
+    if (const int claimed = Interface(interface)) return claimed;
+    return ControlTransfer(0x01, LIBUSB_REQUEST_SET_INTERFACE, static_cast<uint16_t>(altSetting),
+                           static_cast<uint16_t>(interface), nullptr, 0, 0);
+  }
+  int ClearHalt(uint8_t endpoint) override {
+    return ControlTransfer(0x02, LIBUSB_REQUEST_CLEAR_FEATURE, 0, endpoint, nullptr, 0, 0);
+  }
+  // The boot device comes back from a port reset as itself.
+  int ResetDevice() override { return Gone(); }
+  // Nothing but endpoint 0: usbfs refuses the endpoint (ENOENT), which
+  // libusb reports as an I/O error.
+  int BulkTransfer(uint8_t, uint8_t*, int, int& transferred, unsigned) override {
+    transferred = 0;
+    return Gone() ? Gone() : LIBUSB_ERROR_IO;
+  }
+  int InterruptTransfer(uint8_t, uint8_t*, int, int& transferred, unsigned) override {
+    transferred = 0;
+    return Gone() ? Gone() : LIBUSB_ERROR_IO;
+  }
 
  private:
   int Gone() const { return device->OnBus() ? 0 : LIBUSB_ERROR_NO_DEVICE; }

@@ -22,13 +22,29 @@ class BootDevice : public UsbBusDevice, public std::enable_shared_from_this<Boot
   int Transfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                uint16_t length);
 
-  // One request, already past the port's faults: the byte count or a
-  // LIBUSB_ERROR_* code.
+  // One vendor request, already past the port's faults: the byte count or
+  // a LIBUSB_ERROR_* code.
   virtual int Request(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                       uint8_t* data, uint16_t length) = 0;
+  // One standard request, as every device answers them on endpoint 0: the
+  // descriptors (a device descriptor, one configuration with one
+  // vendor-specific interface and no endpoints besides endpoint 0, the
+  // language list and the product's name), GET/SET_CONFIGURATION (1, or 0
+  // to unconfigure), SET_INTERFACE (interface 0, setting 0), GET_STATUS and
+  // CLEAR_FEATURE of the device, interface 0 and endpoint 0. Anything else
+  // stalls.
+  int Standard(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+               uint16_t length);
 
  protected:
+  // The product string (string descriptor 1).
+  virtual const char* ProductName() const = 0;
+
   UsbBootPort& port;
+
+ private:
+  int Descriptor(uint16_t value, uint16_t index, uint8_t* data, uint16_t length) const;
+  uint8_t configuration = 1;  // the kernel configures a device as it enumerates
 };
 
 // The FX3's ROM bootloader: 0xA0 writes RAM (up to 4096 bytes within the
@@ -38,6 +54,9 @@ class Fx3RomLoader : public BootDevice {
   using BootDevice::BootDevice;
   int Request(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
               uint16_t length) override;
+
+ protected:
+  const char* ProductName() const override { return "FX3 ROM bootloader"; }
 };
 
 // The flash programmer running in FX3 RAM.
@@ -46,6 +65,9 @@ class Fx3FlashProgrammer : public BootDevice {
   using BootDevice::BootDevice;
   int Request(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
               uint16_t length) override;
+
+ protected:
+  const char* ProductName() const override { return "FX3 flash programmer"; }
 
  private:
   int Eeprom(bool write, uint16_t select, uint16_t offset, uint8_t* data, uint16_t length);
@@ -58,6 +80,9 @@ class Fx20BootLoader : public BootDevice {
   using BootDevice::BootDevice;
   int Request(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
               uint16_t length) override;
+
+ protected:
+  const char* ProductName() const override { return "FX20 boot loader"; }
 };
 
 // The text at the entry point of the virtual flash programmer's image

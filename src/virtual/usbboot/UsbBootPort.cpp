@@ -137,7 +137,9 @@ int UsbBootPort::Transfer(BootDevice& device, uint8_t requestType, uint8_t reque
     --faults.shortCount;
     length /= 2;
   }
-  const int result = device.Request(requestType, request, value, index, data, length);
+  const bool standard = (requestType & 0x60) == 0;
+  const int result = standard ? device.Standard(requestType, request, value, index, data, length)
+                              : device.Request(requestType, request, value, index, data, length);
   const bool readBack = !out && (request == 0xBB || request == 0xB3);
   if (readBack && result > 0 && faults.corruptReads > 0) {
     --faults.corruptReads;

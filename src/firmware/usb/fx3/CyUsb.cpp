@@ -2,11 +2,14 @@
 // at a time on the caller's thread.
 #include <orvanesdk/OxCyusb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "firmware/usb/fx3/CyusbConfig.h"
+#include "firmware/usb/fx3/UsbDescriptors.h"
 #include "platform/Platform.h"
 
 struct cyusb_handle {
@@ -21,7 +24,8 @@ constexpr const char* kConfigPath = "/etc/cyusb.conf";
 constexpr int kNoConfig = -2;
 constexpr int kAccess = -13;
 constexpr int kNoDevice = -19;
-constexpr int kNoHandle = -2;  // LIBUSB_ERROR_INVALID_PARAM
+constexpr int kNoHandle = LIBUSB_ERROR_INVALID_PARAM;
+constexpr unsigned kDescriptorTimeoutMs = 1000;
 
 struct DeviceTable {
   std::array<std::unique_ptr<cyusb_handle>, kMaxOpen> open;
@@ -144,6 +148,157 @@ int cyusb_detach_kernel_driver(cyusb_handle* handle, int interface) {
 }
 int cyusb_attach_kernel_driver(cyusb_handle* handle, int interface) {
   return handle ? handle->device->AttachKernelDriver(interface) : kNoHandle;
+}
+
+int cyusb_get_configuration(cyusb_handle* handle, int* configuration) {
+  if (!handle || !configuration) return kNoHandle;
+  return handle->device->GetConfiguration(*configuration);
+}
+int cyusb_set_configuration(cyusb_handle* handle, int configuration) {
+  return handle ? handle->device->SetConfiguration(configuration) : kNoHandle;
+}
+int cyusb_set_interface_alt_setting(cyusb_handle* handle, int interface, int altSetting) {
+  return handle ? handle->device->SetInterfaceAltSetting(interface, altSetting) : kNoHandle;
+}
+int cyusb_clear_halt(cyusb_handle* handle, unsigned char endpoint) {
+  return handle ? handle->device->ClearHalt(endpoint) : kNoHandle;
+}
+int cyusb_reset_device(cyusb_handle* handle) {
+  return handle ? handle->device->ResetDevice() : kNoHandle;
+}
+
+int cyusb_get_descriptor(cyusb_handle* handle, unsigned char type, unsigned char index,
+                         unsigned char* data, int length) {
+  if (!handle || length < 0 || (length > 0 && !data)) return kNoHandle;
+  return cyusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                static_cast<uint16_t>(type << 8 | index), 0, data,
+                                static_cast<uint16_t>(std::min(length, 0xFFFF)),
+                                kDescriptorTimeoutMs);
+}
+
+int cyusb_get_string_descriptor(cyusb_handle* handle, unsigned char index, unsigned short language,
+                                unsigned char* data, int length) {
+  if (!handle || length < 0 || (length > 0 && !data)) return kNoHandle;
+  return cyusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                static_cast<uint16_t>(LIBUSB_DT_STRING << 8 | index), language,
+                                data, static_cast<uint16_t>(std::min(length, 0xFFFF)),
+                                kDescriptorTimeoutMs);
+}
+
+int cyusb_get_string_descriptor_ascii(cyusb_handle* handle, unsigned char index,
+                                      unsigned char* data, int length) {
+  if (!handle || index == 0 || length <= 0 || !data) return kNoHandle;
+  // String 0 lists the languages; the first is the one asked for.
+  std::array<unsigned char, 255> text{};
+  int got = cyusb_get_string_descriptor(handle, 0, 0, text.data(), int(text.size()));
+  if (got < 0) return got;
+  if (got < 4) return LIBUSB_ERROR_IO;
+  const auto language = static_cast<uint16_t>(text[2] | text[3] << 8);
+  got = cyusb_get_string_descriptor(handle, index, language, text.data(), int(text.size()));
+  if (got < 0) return got;
+  if (got < 2 || text[1] != LIBUSB_DT_STRING || text[0] > got) return LIBUSB_ERROR_IO;
+  int out = 0;
+  for (int at = 2; at + 1 < text[0] && out < length - 1; at += 2) {
+    const bool ascii = text[at + 1] == 0 && text[at] < 0x80;
+    data[out++] = ascii ? text[at] : '?';
+  }
+  data[out] = 0;
+  return out;
+}
+
+int cyusb_get_device_descriptor(cyusb_handle* handle, libusb_device_descriptor* descriptor) {
+  if (!handle || !descriptor) return kNoHandle;
+  std::array<uint8_t, LIBUSB_DT_DEVICE_SIZE> bytes{};
+  const int got =
+      cyusb_get_descriptor(handle, LIBUSB_DT_DEVICE, 0, bytes.data(), int(bytes.size()));
+  if (got < 0) return got;
+  return ox::firmware::fx3::ParseDeviceDescriptor(bytes.data(), size_t(got), *descriptor)
+             ? 0
+             : LIBUSB_ERROR_IO;
+}
+
+int cyusb_get_config_descriptor(cyusb_handle* handle, unsigned char index,
+                                libusb_config_descriptor** config) {
+  if (!handle || !config) return kNoHandle;
+  if (index >= handle->info.numConfigurations) return LIBUSB_ERROR_NOT_FOUND;
+  // The header first, for the whole configuration's length.
+  std::vector<uint8_t> bytes(LIBUSB_DT_CONFIG_SIZE);
+  int got = cyusb_get_descriptor(handle, LIBUSB_DT_CONFIG, index, bytes.data(), int(bytes.size()));
+  if (got < 0) return got;
+  if (got < LIBUSB_DT_CONFIG_SIZE) return LIBUSB_ERROR_IO;
+  bytes.resize(bytes[2] | bytes[3] << 8);
+  if (bytes.size() < LIBUSB_DT_CONFIG_SIZE) return LIBUSB_ERROR_IO;
+  got = cyusb_get_descriptor(handle, LIBUSB_DT_CONFIG, index, bytes.data(), int(bytes.size()));
+  if (got < 0) return got;
+  *config = ox::firmware::fx3::ParseConfigDescriptor(bytes.data(), size_t(got));
+  return *config ? 0 : LIBUSB_ERROR_IO;
+}
+
+int cyusb_get_config_descriptor_by_value(cyusb_handle* handle, unsigned char value,
+                                         libusb_config_descriptor** config) {
+  if (!handle || !config) return kNoHandle;
+  for (int index = 0; index < handle->info.numConfigurations; ++index) {
+    libusb_config_descriptor* candidate = nullptr;
+    const int result = cyusb_get_config_descriptor(handle, uint8_t(index), &candidate);
+    if (result != 0) return result;
+    if (candidate->bConfigurationValue == value) {
+      *config = candidate;
+      return 0;
+    }
+    cyusb_free_config_descriptor(candidate);
+  }
+  return LIBUSB_ERROR_NOT_FOUND;
+}
+
+int cyusb_get_active_config_descriptor(cyusb_handle* handle, libusb_config_descriptor** config) {
+  int value = 0;
+  const int result = cyusb_get_configuration(handle, &value);
+  if (result != 0) return result;
+  if (value == 0 || !config) return value == 0 ? LIBUSB_ERROR_NOT_FOUND : kNoHandle;
+  return cyusb_get_config_descriptor_by_value(handle, static_cast<uint8_t>(value), config);
+}
+
+void cyusb_free_config_descriptor(libusb_config_descriptor* config) {
+  ox::firmware::fx3::FreeConfigDescriptor(config);
+}
+
+namespace {
+
+// A size of `endpoint` from the active configuration.
+template <typename Size>
+int EndpointSize(cyusb_handle* handle, Size size) {
+  libusb_config_descriptor* config = nullptr;
+  const int result = cyusb_get_active_config_descriptor(handle, &config);
+  if (result != 0) return result;
+  const int answer = size(*config);
+  cyusb_free_config_descriptor(config);
+  return answer;
+}
+
+}  // namespace
+
+int cyusb_get_max_packet_size(cyusb_handle* handle, unsigned char endpoint) {
+  return EndpointSize(handle, [&](const libusb_config_descriptor& config) {
+    return ox::firmware::fx3::MaxPacketSize(config, endpoint);
+  });
+}
+
+int cyusb_get_max_iso_packet_size(cyusb_handle* handle, unsigned char endpoint) {
+  return EndpointSize(handle, [&](const libusb_config_descriptor& config) {
+    return ox::firmware::fx3::MaxBytesPerInterval(config, endpoint, handle->info.speed);
+  });
+}
+
+int cyusb_bulk_transfer(cyusb_handle* handle, unsigned char endpoint, unsigned char* data,
+                        int length, int* transferred, unsigned int timeout) {
+  if (!handle || !transferred || length < 0 || (length > 0 && !data)) return kNoHandle;
+  return handle->device->BulkTransfer(endpoint, data, length, *transferred, timeout);
+}
+
+int cyusb_interrupt_transfer(cyusb_handle* handle, unsigned char endpoint, unsigned char* data,
+                             int length, int* transferred, unsigned int timeout) {
+  if (!handle || !transferred || length < 0 || (length > 0 && !data)) return kNoHandle;
+  return handle->device->InterruptTransfer(endpoint, data, length, *transferred, timeout);
 }
 
 int cyusb_control_transfer(cyusb_handle* handle, unsigned char requestType, unsigned char request,
