@@ -167,9 +167,12 @@ bool OxAP1302Sensor::UniqueIdFromHeader(const char* operation, std::string& uid)
   if (camera->GetHeaderVersion(version) != 0 || version != 3) return false;
   OX_DEBUG_PLAIN("{}: {} Check Header V3 SUCCESS!", Name(), operation);
   auto header = std::make_unique<OxHeaderV3>();
-  if (camera->GetBootdataHeaderV3(header) != 0 || header->FixChecksum == kUntrustedFixChecksum) {
+  const bool read = camera->GetBootdataHeaderV3(header) == 0;
+  // Copied out of the packed record before it is formatted (by reference).
+  const uint16_t fixChecksum = header ? header->FixChecksum : 0;
+  if (!read || fixChecksum == kUntrustedFixChecksum) {
     OX_WARN_PLAIN("{}: {} Check Header V3 Fix Checksum Fail: 0x{:x}", Name(), operation,
-                  header->FixChecksum);
+                  fixChecksum);
     return false;
   }
   std::string text;
