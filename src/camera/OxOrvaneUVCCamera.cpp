@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ByteOrder.h"
+#include "common/CompareVersions.h"
 #include "log/OxLogger.h"
 
 namespace {
@@ -186,4 +187,9 @@ int OxOrvaneUVCCamera::ResetISP(bool on) {
     return -1;
   }
   return 0;
+}
+
+bool OxOrvaneUVCCamera::BridgeRunsAutoGain() {
+  std::string version;
+  return GetUSBFirmwareVersion(version) == 0 && CompareVersions(version, "24.07.03.01") != -1;
 }

@@ -45,6 +45,10 @@ class OxOrvaneUVCCamera : public OxOrvaneCamera {
   int ResetISP(bool on);
   // Hands the on-sensor profile flag to the module (one byte, SET_CUR).
   int SendProfileFlag(uint8_t flag);
+  // Whether the bridge firmware runs the ISP's automatic-gain exposure
+  // mode (24.07.03.01 and later); a version that cannot be read counts as
+  // older, whatever text the read left behind.
+  bool BridgeRunsAutoGain();
 
  protected:
   // The extension unit of the bridge.

@@ -6,7 +6,6 @@
 #include "camera/isp/ModeMaps.h"
 #include "camera/isp/RangeCheck.h"
 #include "camera/module/SensorCounters.h"
-#include "common/CompareVersions.h"
 #include "families/qbi/OxQBICamera.h"
 #include "log/OxLogger.h"
 
@@ -36,7 +35,6 @@ constexpr uint16_t kLowNibble = 0x000F;
 
 // The automatic-gain mode needs a bridge that knows it.
 constexpr int kAutoGainMode = 2;
-const char* const kAutoGainBridgeVersion = "24.07.03.01";
 
 constexpr uint32_t kMicrosecondsPerSecond = 1000000;
 
@@ -58,9 +56,7 @@ int OxQBICamera::SetExposureMode(int value) {
   if (value != kAutoGainMode) {
     return Set(OX_CALL_SITE, OX_ISP_EXPOSURE_MODE, value);
   }
-  // A version that cannot be read counts as older.
-  std::string bridge;
-  if (GetUSBFirmwareVersion(bridge) != 0 || CompareVersions(bridge, kAutoGainBridgeVersion) == -1) {
+  if (!BridgeRunsAutoGain()) {
     OX_ERROR("UVC version not support AE mode AUTO_GAIN");
     return -1;
   }

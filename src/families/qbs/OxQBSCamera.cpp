@@ -17,7 +17,6 @@ constexpr uint16_t kMaxFPS = 0x310A;
 
 // The automatic-gain exposure mode needs both firmwares to know it.
 constexpr int kAutoGainMode = 2;
-const char* const kAutoGainBridgeVersion = "24.07.03.01";
 const char* const kAutoGainModuleVersion = "24.07.01.01";
 
 }  // namespace
@@ -43,10 +42,7 @@ int OxQBSCamera::SetExposureMode(int value) {
   if (value != kAutoGainMode) {
     return Set(OX_CALL_SITE, OX_ISP_EXPOSURE_MODE, value);
   }
-  // A version that cannot be read counts as older, whatever text the read
-  // left behind.
-  std::string bridge;
-  if (GetUSBFirmwareVersion(bridge) != 0 || CompareVersions(bridge, kAutoGainBridgeVersion) == -1) {
+  if (!BridgeRunsAutoGain()) {
     OX_ERROR("UVC version not support AE mode AUTO_GAIN");
     return -1;
   }
