@@ -251,10 +251,11 @@ int cyusb_get_config_descriptor_by_value(cyusb_handle* handle, unsigned char val
 }
 
 int cyusb_get_active_config_descriptor(cyusb_handle* handle, libusb_config_descriptor** config) {
+  if (!config) return kNoHandle;
   int value = 0;
   const int result = cyusb_get_configuration(handle, &value);
   if (result != 0) return result;
-  if (value == 0 || !config) return value == 0 ? LIBUSB_ERROR_NOT_FOUND : kNoHandle;
+  if (value == 0) return LIBUSB_ERROR_NOT_FOUND;  // unconfigured
   return cyusb_get_config_descriptor_by_value(handle, static_cast<uint8_t>(value), config);
 }
 
